@@ -1,0 +1,3 @@
+#include "commands/chrome/chrome.hpp"
+
+namespace chrome {}

@@ -1,0 +1,48 @@
+#include "common/pysem.hpp"
+
+namespace lumora {
+
+bool eq(py::handle a, py::handle b) {
+    int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+    if (r < 0) throw py::error_already_set();
+    return r == 1;
+}
+
+bool truthy(py::handle v) {
+    int r = PyObject_IsTrue(v.ptr());
+    if (r < 0) throw py::error_already_set();
+    return r == 1;
+}
+
+std::string str(py::handle v) { return py::str(v).cast<std::string>(); }
+std::string repr(py::handle v) { return py::repr(v).cast<std::string>(); }
+
+void ModuleGlobals::bind(py::module_ &m) { dict_ = PyModule_GetDict(m.ptr()); }
+
+py::object ModuleGlobals::get(const char *name) const {
+    PyObject *v = PyDict_GetItemString(dict_, name);  // borrowed
+    if (v) return py::reinterpret_borrow<py::object>(v);
+    PyObject *builtins = PyEval_GetBuiltins();
+    if (builtins && (v = PyDict_GetItemString(builtins, name)))
+        return py::reinterpret_borrow<py::object>(v);
+    PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+    throw py::error_already_set();
+}
+
+void ModuleGlobals::set(const char *name, py::handle value) const {
+    if (PyDict_SetItemString(dict_, name, value.ptr()) < 0) throw py::error_already_set();
+}
+
+void ModuleGlobals::snapshot() {
+    Py_XDECREF(original_);
+    original_ = PyDict_Copy(dict_);
+    if (!original_) throw py::error_already_set();
+}
+
+bool ModuleGlobals::unchanged(const char *name) const {
+    PyObject *now = PyDict_GetItemString(dict_, name);
+    PyObject *was = original_ ? PyDict_GetItemString(original_, name) : nullptr;
+    return now && now == was;
+}
+
+}  // namespace lumora

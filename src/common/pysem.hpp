@@ -1,0 +1,60 @@
+// Python semantics for C++ code that must behave exactly like the Python it stands for.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <utility>
+
+namespace lumora {
+namespace py = pybind11;
+
+// `a == b` as Python evaluates it (so 1 == True, 1.0 == True, "yes" != True).
+bool eq(py::handle a, py::handle b);
+inline bool eq_true(py::handle v) { return eq(v, Py_True); }
+inline bool eq_false(py::handle v) { return eq(v, Py_False); }
+// Plain truth value, for the few places that really test `if x:`.
+bool truthy(py::handle v);
+
+// `type(v) is T`: a bool is no int, a NumPy float no float, an OrderedDict no dict.
+inline bool is_exact(py::handle v, PyTypeObject *t) { return Py_TYPE(v.ptr()) == t; }
+inline bool is_exact_int(py::handle v) { return is_exact(v, &PyLong_Type); }
+inline bool is_exact_float(py::handle v) { return is_exact(v, &PyFloat_Type); }
+inline bool is_exact_str(py::handle v) { return is_exact(v, &PyUnicode_Type); }
+inline bool is_exact_dict(py::handle v) { return is_exact(v, &PyDict_Type); }
+inline bool is_exact_list(py::handle v) { return is_exact(v, &PyList_Type); }
+inline bool is_exact_tuple(py::handle v) { return is_exact(v, &PyTuple_Type); }
+inline bool is_none(py::handle v) { return v.ptr() == Py_None; }
+
+// `str(v)` and `repr(v)` as UTF-8.
+std::string str(py::handle v);
+std::string repr(py::handle v);
+
+// Python's own `print`, looked up in builtins at each call so notebooks and
+// pytest's capture (which swap sys.stdout) see the line.
+template <typename... Args>
+void print(Args &&...args) {
+    py::module_::import("builtins").attr("print")(std::forward<Args>(args)...);
+}
+
+// The globals of one extension module, read at every use so that a rebinding
+// (a test swapping `_go`, a layer lengthening `collist`) is seen by later calls.
+class ModuleGlobals {
+public:
+    void bind(py::module_ &m);
+    // The current binding of `name`; NameError like Python when it is gone.
+    py::object get(const char *name) const;
+    void set(const char *name, py::handle value) const;
+    // Remember the current bindings; `unchanged(name)` then tells whether a
+    // name still holds the object the module defined, so C++ can take the
+    // direct road and fall back to a Python call only after a rebinding.
+    void snapshot();
+    bool unchanged(const char *name) const;
+    py::dict dict() const { return py::reinterpret_borrow<py::dict>(dict_); }
+
+private:
+    PyObject *dict_ = nullptr;      // borrowed from the module, which lives for the process
+    PyObject *original_ = nullptr;  // a copy of the dict taken by snapshot(), leaked on purpose
+};
+
+}  // namespace lumora

@@ -1,0 +1,1 @@
+"""Lumora: interactive plotly 3-D figures of OpenSees structural models."""

@@ -1,0 +1,7 @@
+#include "tessel/tessel.hpp"
+
+namespace tessel {
+
+void register_surface_layers(py::module_ &m) { (void)m; }
+
+}  // namespace tessel
