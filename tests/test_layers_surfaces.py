@@ -500,7 +500,7 @@ def test_wire_shadow_calls_the_layers_in_order(monkeypatch):
     calls = []
     for name in ["_PlotNodes", "_PlotZeroLengthElements", "_PlotTwoHeadElements", "_PlotShellElements",
                  "_PlotVolumeElements"]:
-        monkeypatch.setattr(T, name, lambda *a, _n=name: calls.append((_n, a)))
+        monkeypatch.setattr(T, name, lambda *a, _n=name: calls.append((_n, a)), raising=False)
     fig = go.Figure()
     data = {"NodesTags": [1], "NodeCoordDispDict": {1: [1, 1, 1]}, "NodeDispDict": {1: [1] * 6}, "DimNumb": 3}
     assert T._PlotWireShadow(fig, data) is None
@@ -523,12 +523,12 @@ def test_wire_shadow_calls_the_layers_in_order(monkeypatch):
 def test_wire_shadow_stops_at_a_failing_layer(monkeypatch):
     seen = []
     monkeypatch.setattr(T, "_PlotNodes", lambda *a: seen.append("nodes"))
-    monkeypatch.setattr(T, "_PlotZeroLengthElements", lambda *a: seen.append("zero"))
+    monkeypatch.setattr(T, "_PlotZeroLengthElements", lambda *a: seen.append("zero"), raising=False)
 
     def fail(*a):
         raise ValueError("two-node")
 
-    monkeypatch.setattr(T, "_PlotTwoHeadElements", fail)
+    monkeypatch.setattr(T, "_PlotTwoHeadElements", fail, raising=False)
     with pytest.raises(ValueError):
         T._PlotWireShadow(go.Figure(), shell_model())
     assert seen == ["nodes", "zero"]

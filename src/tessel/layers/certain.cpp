@@ -7,7 +7,9 @@
 // it always does.
 #include "tessel/layers/surfkit.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tessel::surf {
 
@@ -20,10 +22,27 @@ using V3 = std::array<double, 3>;
 constexpr double kIntLimit = 33554432.0;
 constexpr double kRel = 1e-6;  // margin from flat or collinear, relative to the element size
 
+// A float, or an int (not a bool) small enough for the exact replay.
+bool number(PyObject *o, double &v) {
+    if (PyFloat_Check(o)) {
+        v = PyFloat_AS_DOUBLE(o);
+        return std::isfinite(v);
+    }
+    if (!PyLong_CheckExact(o)) return false;
+    int overflow = 0;
+    long long n = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow || (n == -1 && PyErr_Occurred())) {
+        PyErr_Clear();
+        return false;
+    }
+    v = static_cast<double>(n);
+    return std::fabs(v) <= kIntLimit;
+}
+
 // The numbers of the points, when all of them are plain finite numbers held
 // the same way (all lists or all tuples of three), so that Python's whole-point
 // equality and NumPy's array of the points see exactly these values.
-bool plain_numbers(const std::vector<Point> &pts, std::vector<V3> &out) {
+bool plain_numbers(const std::vector<Node> &pts, std::vector<V3> &out) {
     if (pts.empty()) return false;
     PyTypeObject *kind = Py_TYPE(pts[0].entry.ptr());
     if (kind != &PyList_Type && kind != &PyTuple_Type) return false;
@@ -31,10 +50,15 @@ bool plain_numbers(const std::vector<Point> &pts, std::vector<V3> &out) {
     for (std::size_t n = 0; n < pts.size(); ++n) {
         PyObject *e = pts[n].entry.ptr();
         if (Py_TYPE(e) != kind || Py_SIZE(e) != 3) return false;
-        for (int k = 0; k < 3; ++k) {
-            if (!exact_double(pts[n].c[k].ptr(), out[n][k], kIntLimit) || !std::isfinite(out[n][k])) return false;
-        }
+        for (int k = 0; k < 3; ++k)
+            if (!number(pts[n].p.v[k].ptr(), out[n][k])) return false;
     }
+    return true;
+}
+
+bool own(std::initializer_list<const char *> names) {
+    for (const char *name : names)
+        if (!G.unchanged(name)) return false;
     return true;
 }
 
@@ -78,9 +102,12 @@ std::size_t farthest(const std::vector<V3> &p, const V3 &a, double &d) {
 
 }  // namespace
 
-bool shell_triangulation_certain(const std::vector<Point> &pts) {
+bool shell_triangulation_skippable(const std::vector<Node> &pts) {
     std::vector<V3> p;
-    if (pts.size() < 3 || !plain_numbers(pts, p)) return false;
+    if (pts.size() < 3 || !own({"ShellSimplices", "_Delaunay", "_Vec", "_VecProduct", "_isParallel", "_DotPrdct",
+                                "_VecSize"}) ||
+        !plain_numbers(pts, p))
+        return false;
     const double scale = span(p);
     if (!(scale > 0)) return false;
     // point2: the first point that differs from point1.
@@ -122,9 +149,9 @@ bool shell_triangulation_certain(const std::vector<Point> &pts) {
     return off > kRel * qscale;
 }
 
-bool solid_triangulation_certain(const std::vector<Point> &pts) {
+bool solid_triangulation_skippable(const std::vector<Node> &pts) {
     std::vector<V3> p;
-    if (pts.size() < 4 || !plain_numbers(pts, p)) return false;
+    if (pts.size() < 4 || !own({"_meshv", "_Delaunay", "_ar", "_asr"}) || !plain_numbers(pts, p)) return false;
     const double scale = span(p);
     if (!(scale > 0)) return false;
     double d1;

@@ -4,16 +4,15 @@
 
 namespace tessel {
 
-using namespace surf;
+
 
 py::object plot_wire_shadow(py::object fig, py::object all) {
     // Without the displaced coordinates every layer draws at NodeCoordDict.
     py::dict copy;
     py::str disp("NodeCoordDispDict");
-    for (py::handle kv : all.attr("items")()) {
-        py::object key = item(kv, 0);
-        if (!lumora::eq(key, disp)) copy[key] = item(kv, 1);
-    }
+    kit::each_item(all, [&](py::handle key, py::handle value) {
+        if (!lumora::eq(key, disp)) copy[key] = value;
+    });
     // Inert options: grey, unlabelled, without hover, at full length; the
     // same lists and dictionaries go to every layer.
     py::object no = py::bool_(false), yes = py::bool_(true);
@@ -43,40 +42,24 @@ py::object plot_wire_shadow(py::object fig, py::object all) {
 namespace {
 
 bool any_value(py::handle table, bool (*holds)(py::handle)) {
-    for (py::handle v : table.attr("values")())
-        if (holds(v)) return true;
-    return false;
-}
-
-// Whether some tag of `tags` is not in `members` (a list, searched by a set
-// of its items when they can all be hashed).
-bool some_missing(py::handle tags, py::handle members) {
-    py::object probe = py::reinterpret_borrow<py::object>(members);
-    if (PyList_CheckExact(members.ptr())) {
-        PyObject *s = PySet_New(members.ptr());
-        if (s)
-            probe = py::reinterpret_steal<py::object>(s);
-        else
-            PyErr_Clear();
-    }
-    for (py::handle t : tags)
-        if (!contains(probe, t)) return true;
-    return false;
+    bool found = false;
+    kit::each(table.attr("values")(), [&](py::handle v) { found = found || holds(v); });
+    return found;
 }
 
 }  // namespace
 
 py::object plot_legend(py::object fig, py::object all, py::object plot_integration_points, py::object plot_fibers,
                        py::object supports_size) {
-    py::object two_head = getitem(all, "TwoHeadElements");
-    py::object locations = getitem(all, "EleSectionLocations");
-    py::object fibers = getitem(all, "EleFiberData");
-    py::object nodes = getitem(all, "NodesTags");
-    py::object ele_nodes = getitem(all, "AllEleNodes");
-    py::object zero = getitem(all, "ZeroElements");
-    py::object shells = getitem(all, "ShellElements");
-    py::object volumes = getitem(all, "VolumeElements");
-    py::object retained = getitem(all, "RetainedNodes");
+    py::object two_head = kit::item(all, "TwoHeadElements");
+    py::object locations = kit::item(all, "EleSectionLocations");
+    py::object fibers = kit::item(all, "EleFiberData");
+    py::object nodes = kit::item(all, "NodesTags");
+    py::object ele_nodes = kit::item(all, "AllEleNodes");
+    py::object zero = kit::item(all, "ZeroElements");
+    py::object shells = kit::item(all, "ShellElements");
+    py::object volumes = kit::item(all, "VolumeElements");
+    py::object retained = kit::item(all, "RetainedNodes");
 
     auto entry = [&](const char *name, const char *group, bool lines, py::object colour) {
         auto nowhere = [] {
@@ -94,20 +77,22 @@ py::object plot_legend(py::object fig, py::object all, py::object plot_integrati
         kw["name"] = name;
         kw["showlegend"] = true;
         kw["legendgroup"] = group;
-        fig.attr("add_trace")(G.get("_go").attr("Scatter3d")(**kw));
+        fig.attr("add_trace")(kit::trace("Scatter3d", kw));
     };
-    const py::list empty;
     if (py::len(retained) > 0) entry("Constrained", "Constrained", true, py::str("rgb(0, 179, 0)"));
     if (any_value(locations, [](py::handle v) { return !lumora::is_none(v); }) &&
-        lumora::eq_true(plot_integration_points))
+        kit::on(plot_integration_points))
         entry("IP Points", "IP Points", false, py::str("rgba(153, 0, 0, 1)"));
-    if (any_value(fibers, [](py::handle v) { return !lumora::eq(v, py::list()); }) && lumora::eq_true(plot_fibers))
-        entry("Fiber Sections", "Fiber Sections", false, item(G.get("collist"), 0));
-    if (some_missing(nodes, ele_nodes)) entry("Free Nodes", "Nodes", true, py::str("black"));
-    if (!lumora::eq(zero, empty)) entry("Zero Elements", "Zero Elements", false, py::str("rgb(128, 0, 0)"));
-    if (!lumora::eq(two_head, empty)) entry("Frame Elements", "Frame Elements", true, py::str("black"));
-    if (!lumora::eq(shells, empty)) entry("Shell Elements", "Shell Elements", true, py::str("rgba(0,150,0,0.5)"));
-    if (!lumora::eq(volumes, empty))
+    if (any_value(fibers, [](py::handle v) { return !kit::is_empty_list(v); }) && kit::on(plot_fibers))
+        entry("Fiber Sections", "Fiber Sections", false, surf::getitem(G.get("collist"), py::int_(0)));
+    kit::TagIndex used(ele_nodes);
+    bool free = false;
+    kit::each(nodes, [&](py::handle t) { free = free || !used.contains(t); });
+    if (free) entry("Free Nodes", "Nodes", true, py::str("black"));
+    if (!kit::is_empty_list(zero)) entry("Zero Elements", "Zero Elements", false, py::str("rgb(128, 0, 0)"));
+    if (!kit::is_empty_list(two_head)) entry("Frame Elements", "Frame Elements", true, py::str("black"));
+    if (!kit::is_empty_list(shells)) entry("Shell Elements", "Shell Elements", true, py::str("rgba(0,150,0,0.5)"));
+    if (!kit::is_empty_list(volumes))
         entry("Volume Elements", "Volume Elements", true, py::str("rgba(0, 218, 245, 0.35)"));
     if (!lumora::is_none(supports_size)) {
         entry("Trans-Supports", "Trans-Supports", true, py::str("green"));

@@ -5,23 +5,25 @@
 
 namespace tessel {
 
-using namespace surf;
+using namespace pybind11::literals;
+using surf::Node;
 
 namespace {
 
 // Outline and mesh points of all shells, element after element.
 struct ShellGeometry {
-    NumColumn x, y, z;     // outline: nodes, closing node, gap
-    NumColumn xx, yy, zz;  // mesh vertices: the nodes of each element
+    kit::XYZ outline;  // nodes, closing node, gap
+    kit::XYZ mesh;     // the nodes of each element
     std::vector<long long> i, j, k;
-    std::vector<std::size_t> tri_element;  // element position of each triangle
-    long long emitted = 0;                 // mesh vertices so far
+    std::vector<std::size_t> owner;  // element position of each triangle
+    long long emitted = 0;           // mesh vertices so far
 
-    void add_outline(const std::vector<Point> &pts) {
-        for (const auto &p : pts) x.push(p.c[0]), y.push(p.c[1]), z.push(p.c[2]);
-        x.push(pts[0].c[0]), y.push(pts[0].c[1]), z.push(pts[0].c[2]);
-        x.push_none(), y.push_none(), z.push_none();
-        for (const auto &p : pts) xx.push(p.c[0]), yy.push(p.c[1]), zz.push(p.c[2]);
+    void add_points(const std::vector<Node> &nodes) {
+        if (nodes.empty()) throw py::index_error("list index out of range");  // the closing node is node 0
+        for (const Node &n : nodes) outline.add(n.p);
+        outline.add(nodes[0].p);
+        outline.gap();
+        for (const Node &n : nodes) mesh.add(n.p);
     }
     // The element's triangles, numbered after the vertices of all earlier
     // elements. The offset counts the points each element adds, so a shell
@@ -30,30 +32,13 @@ struct ShellGeometry {
     void add_triangles(const std::vector<std::array<long long, 3>> &tris, std::size_t element, std::size_t npts) {
         for (const auto &t : tris) {
             i.push_back(t[0] + emitted), j.push_back(t[1] + emitted), k.push_back(t[2] + emitted);
-            tri_element.push_back(element);
+            owner.push_back(element);
         }
-        emitted += static_cast<long long>(npts);
+        skip(npts);
     }
+    void skip(std::size_t npts) { emitted += static_cast<long long>(npts); }
+    std::vector<bool> no_gaps() const { return std::vector<bool>(i.size(), false); }
 };
-
-std::vector<Point> element_points(py::handle coords, py::handle nodes) {
-    std::vector<Point> pts;
-    for (py::handle n : nodes) pts.push_back(read_point(coords, n));
-    if (pts.empty()) throw py::index_error("list index out of range");  // the closing node is node 0
-    return pts;
-}
-
-py::list entries(const std::vector<Point> &pts) {
-    py::list l(pts.size());
-    for (std::size_t n = 0; n < pts.size(); ++n) PyList_SET_ITEM(l.ptr(), n, pts[n].entry.inc_ref().ptr());
-    return l;
-}
-
-bool skip_allowed() {
-    for (const char *name : {"ShellSimplices", "_Delaunay", "_Vec", "_VecProduct", "_isParallel"})
-        if (!G.unchanged(name)) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -63,160 +48,122 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
                                py::object /*elements_data*/, py::object onhover_message,
                                py::object nodes_tag_color_dict, py::object ele_tag_color_dict,
                                py::object nodes_tag_size_dict, py::object plotgray) {
-    py::object shells = getitem(all, "ShellElements");
-    if (lumora::eq(shells, py::list())) return py::none();
-    py::object coords = drawing_coords(all);
-    const bool hover = lumora::eq_true(onhover_message);
-    StyleCopy node_color(nodes_tag_color_dict, py::str("black"));
-    StyleCopy ele_color(ele_tag_color_dict, py::str("rgba(0,150,0,0.5)"));
-    StyleCopy node_size(nodes_tag_size_dict, py::int_(3));
-    const bool ordinary = lumora::eq_false(plotgray);
-    py::object tag_nodes = getitem(all, "EleTagNodes");
+    py::object shells = kit::item(all, "ShellElements");
+    if (kit::is_empty_list(shells)) return py::none();
+    py::object coords = kit::drawn_coords(all);
+    const bool hover = kit::on(onhover_message);
+    kit::Style node_color(nodes_tag_color_dict), ele_color(ele_tag_color_dict), node_size(nodes_tag_size_dict);
+    node_color.complete(py::str("black"));
+    ele_color.complete(py::str("rgba(0,150,0,0.5)"));
+    node_size.complete(py::int_(3));
+    const bool shadow = kit::shadow(plotgray);
+    py::object tag_nodes = kit::item(all, "EleTagNodes");
+    kit::UserData user(nodes_data_tag, nodes_data);
 
     ShellGeometry g;
-    py::list hovertext, nodecolor, nodesize;
-    NodeHover hovers(nodes_data_tag, nodes_data);
-    std::vector<PyObject *> ele_colours;  // borrowed from the element colour copy
-    for (py::handle tag : shells) {
-        py::object nodes = getitem(tag_nodes, tag);
-        std::vector<Point> pts = element_points(coords, nodes);
-        std::vector<py::object> tags;
-        for (py::handle n : nodes) tags.push_back(py::reinterpret_borrow<py::object>(n));
+    py::list hovertext;
+    kit::Column nodecolor, nodesize;
+    std::vector<py::object> ele_colours;
+    kit::each(shells, [&](py::handle tag) {
+        std::vector<py::object> tags = kit::items(surf::getitem(tag_nodes, tag));
+        std::vector<Node> nodes;
+        for (const auto &t : tags) nodes.push_back(surf::read_node(coords, t));
         if (hover) {
-            for (std::size_t n = 0; n < pts.size(); ++n) hovertext.append(hovers.text(tags[n], pts[n]));
+            for (std::size_t n = 0; n < nodes.size(); ++n)
+                hovertext.append(kit::to_py(kit::node_hover(tags[n], nodes[n].p, user)));
             hovertext.append(py::none());
             hovertext.append(py::none());
         }
-        g.add_outline(pts);
-        for (const auto &t : tags) nodecolor.append(node_color.lookup(t)), nodesize.append(node_size.lookup(t));
-        nodecolor.append(node_color.lookup(tags[0])), nodesize.append(node_size.lookup(tags[0]));
-        nodecolor.append(node_color.fallback()), nodesize.append(node_size.fallback());
-        if (ordinary) {
-            auto tris = shell_simplices(entries(pts));
-            PyObject *c = ele_color.lookup(tag);
-            g.add_triangles(tris, ele_colours.size(), pts.size());
-            ele_colours.push_back(c);
+        g.add_points(nodes);
+        for (const auto &t : tags) nodecolor.add(node_color(t)), nodesize.add(node_size(t));
+        nodecolor.add(node_color(tags[0])), nodesize.add(node_size(tags[0]));
+        nodecolor.add(node_color.fallback()), nodesize.add(node_size.fallback());
+        if (!shadow) {
+            g.add_triangles(surf::shell_simplices(surf::entries(nodes)), ele_colours.size(), nodes.size());
+            ele_colours.push_back(ele_color(tag));
         }
+    });
+
+    if (!shadow) {
+        std::vector<PyObject *> colours;
+        colours.reserve(g.owner.size());
+        for (std::size_t e : g.owner) colours.push_back(ele_colours[e].ptr());
+        surf::ColourScale scale = surf::colour_scale(colours);
+        kit::Stage df, dfi;
+        df.add(std::move(g.mesh), "xx", "yy", "zz");
+        df.build();
+        const std::vector<bool> no_gaps = g.no_gaps();
+        dfi.add("i", surf::index_column(g.i, no_gaps));
+        dfi.add("j", surf::index_column(g.j, no_gaps));
+        dfi.add("k", surf::index_column(g.k, no_gaps));
+        dfi.add("intensity", surf::float_column(scale.intensity));
+        dfi.build();
+        if (df.filled())
+            fig.attr("add_mesh3d")(
+                "color"_a = "rgba(0,150,0,0.5)", "name"_a = kit::live::ShellMesh.name, "hoverinfo"_a = "none",
+                "x"_a = df["xx"], "y"_a = df["yy"], "z"_a = df["zz"], "i"_a = dfi["i"], "j"_a = dfi["j"],
+                "k"_a = dfi["k"], "intensitymode"_a = "cell", "showscale"_a = false, "intensity"_a = dfi["intensity"],
+                "colorscale"_a = scale.colorscale, "lighting"_a = py::dict("ambient"_a = 0.9, "diffuse"_a = 0.1),
+                "showlegend"_a = false, "legendgroup"_a = kit::live::ShellMesh.group);
     }
 
-    if (ordinary) {
-        std::vector<PyObject *> tri_colours;
-        tri_colours.reserve(g.tri_element.size());
-        for (std::size_t e : g.tri_element) tri_colours.push_back(ele_colours[e]);
-        ColourScale scale = colour_scale(tri_colours);
-        std::vector<bool> no_gaps(g.i.size(), false);
-        py::object df = data_frame({{"xx", g.xx.build()}, {"yy", g.yy.build()}, {"zz", g.zz.build()}});
-        py::object dfi = data_frame({{"i", int_column(g.i, no_gaps)},
-                                     {"j", int_column(g.j, no_gaps)},
-                                     {"k", int_column(g.k, no_gaps)},
-                                     {"intensity", float_column(scale.intensity)}});
-        if (!frame_empty(df)) {
-            py::dict lighting;
-            lighting["ambient"] = 0.9;
-            lighting["diffuse"] = 0.1;
-            py::dict kw;
-            kw["color"] = "rgba(0,150,0,0.5)";
-            kw["name"] = "ShellElements";
-            kw["hoverinfo"] = "none";
-            kw["x"] = col(df, "xx");
-            kw["y"] = col(df, "yy");
-            kw["z"] = col(df, "zz");
-            kw["i"] = col(dfi, "i");
-            kw["j"] = col(dfi, "j");
-            kw["k"] = col(dfi, "k");
-            kw["intensitymode"] = "cell";
-            kw["showscale"] = false;
-            kw["intensity"] = col(dfi, "intensity");
-            kw["colorscale"] = scale.colorscale;
-            kw["lighting"] = lighting;
-            kw["showlegend"] = false;
-            kw["legendgroup"] = "Shell Elements";
-            fig.attr("add_mesh3d")(**kw);
-        }
-    }
-
-    py::object hovercol = hover ? py::object(hovertext) : py::object(py::str(""));
-    py::object df = data_frame({{"x", g.x.build()},
-                                {"y", g.y.build()},
-                                {"z", g.z.build()},
-                                {"Nodehovertext", hovercol},
-                                {"Nodecolor", nodecolor},
-                                {"NodesSize", nodesize}});
-    if (!frame_empty(df)) {
-        const bool hidden = lumora::eq_false(draw_nodes);
-        const char *grey = "rgba(0, 0, 0, 0.15)";
-        py::dict line, marker, kw;
-        line["width"] = 2;
-        line["color"] = ordinary ? "black" : grey;
-        marker["size"] = col(df, "NodesSize");
-        marker["opacity"] = hidden ? py::object(py::float_(0.0001)) : py::object(py::int_(1));
-        marker["color"] = ordinary ? col(df, "Nodecolor") : py::object(py::str(grey));
-        kw["x"] = col(df, "x");
-        kw["y"] = col(df, "y");
-        kw["z"] = col(df, "z");
-        kw["mode"] = hidden ? "lines" : "lines+markers";
-        kw["line"] = line;
-        kw["marker"] = marker;
-        kw["name"] = ordinary ? "ShellElementsLinePoints" : "ShadowShell";
-        kw["hoverinfo"] = hover ? "text" : "none";
-        kw["hovertext"] = hover ? col(df, "Nodehovertext") : py::object(py::str(""));
-        kw["hoverlabel"] = hoverlabel();
-        kw["showlegend"] = false;
-        kw["legendgroup"] = ordinary ? "Shell Elements" : "";
-        fig.attr("add_scatter3d")(**kw);
-    }
+    kit::Stage df;
+    df.add(std::move(g.outline), "x", "y", "z");
+    df.add("Nodehovertext", hover ? py::object(hovertext) : py::object(py::str("")));
+    df.add("Nodecolor", std::move(nodecolor));
+    df.add("NodesSize", std::move(nodesize));
+    df.build();
+    if (df.filled())
+        fig.attr("add_scatter3d")(
+            "x"_a = df["x"], "y"_a = df["y"], "z"_a = df["z"],
+            "mode"_a = kit::off(draw_nodes) ? "lines" : "lines+markers", "line"_a = surf::outline_line(2, shadow),
+            "marker"_a = surf::outline_marker(df, draw_nodes, shadow),
+            "name"_a = shadow ? "ShadowShell" : kit::live::ShellLines.name, "hoverinfo"_a = hover ? "text" : "none",
+            "hovertext"_a = hover ? df["Nodehovertext"] : py::object(py::str("")), "hoverlabel"_a = surf::hoverlabel(),
+            "showlegend"_a = false, "legendgroup"_a = shadow ? "" : kit::live::ShellLines.group);
     return py::none();
 }
 
 py::object update_shell_elements(py::object fig, py::object all) {
-    py::object shells = getitem(all, "ShellElements");
-    if (lumora::eq(shells, py::list())) return py::make_tuple(py::list(), py::list());
-    py::object coords = getitem(all, "NodeCoordDispDict");
-    py::object tag_nodes = getitem(all, "EleTagNodes");
-    const bool frame = frame_form(fig);
-    // In place the figure keeps the triangles it was drawn with: a
-    // triangulation is then made only where it could fail or speak.
-    const bool may_skip = !frame && skip_allowed();
+    py::object shells = kit::item(all, "ShellElements");
+    if (kit::is_empty_list(shells)) return kit::empty_pair();
+    py::object coords = kit::item(all, "NodeCoordDispDict");
+    py::object tag_nodes = kit::item(all, "EleTagNodes");
+    // In place the figure keeps the triangles it was drawn with, so a
+    // triangulation is made only where it could fail or print.
+    const bool frame = kit::absent(fig);
 
     ShellGeometry g;
-    for (py::handle tag : shells) {
-        std::vector<Point> pts = element_points(coords, getitem(tag_nodes, tag));
-        g.add_outline(pts);
-        if (may_skip && shell_triangulation_certain(pts)) {
-            g.emitted += static_cast<long long>(pts.size());
-            continue;
-        }
-        g.add_triangles(shell_simplices(entries(pts)), 0, pts.size());
-    }
-    py::object df = data_frame({{"X", g.xx.build()}, {"Y", g.yy.build()}, {"Z", g.zz.build()}});
-    py::object dfx = data_frame({{"x", g.x.build()}, {"y", g.y.build()}, {"z", g.z.build()}});
+    kit::each(shells, [&](py::handle tag) {
+        std::vector<Node> nodes = surf::read_nodes(coords, surf::getitem(tag_nodes, tag));
+        g.add_points(nodes);
+        if (!frame && surf::shell_triangulation_skippable(nodes))
+            g.skip(nodes.size());
+        else
+            g.add_triangles(surf::shell_simplices(surf::entries(nodes)), 0, nodes.size());
+    });
+    kit::Stage df, dfx;
+    df.add(std::move(g.mesh), "X", "Y", "Z");
+    df.build();
+    dfx.add(std::move(g.outline), "x", "y", "z");
+    dfx.build();
+    py::dict vertices("x"_a = df["X"], "y"_a = df["Y"], "z"_a = df["Z"]);
+    py::dict outline("x"_a = dfx["x"], "y"_a = dfx["y"], "z"_a = dfx["z"]);
     if (frame) {
-        std::vector<bool> no_gaps(g.i.size(), false);
-        py::object dfi =
-            data_frame({{"I", int_column(g.i, no_gaps)}, {"J", int_column(g.j, no_gaps)}, {"K", int_column(g.k, no_gaps)}});
-        py::object go = G.get("_go");
-        py::dict mk, sk;
-        mk["x"] = col(df, "X");
-        mk["y"] = col(df, "Y");
-        mk["z"] = col(df, "Z");
-        mk["i"] = col(dfi, "I");
-        mk["j"] = col(dfi, "J");
-        mk["k"] = col(dfi, "K");
-        sk["x"] = col(dfx, "x");
-        sk["y"] = col(dfx, "y");
-        sk["z"] = col(dfx, "z");
-        py::list names, traces;
-        names.append("ShellElements");
-        names.append("ShellElementsLinePoints");
-        traces.append(go.attr("Mesh3d")(**mk));
-        traces.append(go.attr("Scatter3d")(**sk));
-        return py::make_tuple(names, traces);
+        kit::Stage dfi;
+        const std::vector<bool> no_gaps = g.no_gaps();
+        dfi.add("I", surf::index_column(g.i, no_gaps));
+        dfi.add("J", surf::index_column(g.j, no_gaps));
+        dfi.add("K", surf::index_column(g.k, no_gaps));
+        dfi.build();
+        vertices["i"] = dfi["I"];
+        vertices["j"] = dfi["J"];
+        vertices["k"] = dfi["K"];
+        return kit::pair({kit::live::ShellMesh.name, kit::live::ShellLines.name},
+                         {kit::trace("Mesh3d", vertices), kit::trace("Scatter3d", outline)});
     }
-    fig.attr("update_traces")(py::arg("x") = col(df, "X"), py::arg("y") = col(df, "Y"), py::arg("z") = col(df, "Z"),
-                              py::arg("selector") = name_selector("ShellElements"));
-    fig.attr("update_traces")(py::arg("x") = col(dfx, "x"), py::arg("y") = col(dfx, "y"),
-                              py::arg("z") = col(dfx, "z"),
-                              py::arg("selector") = name_selector("ShellElementsLinePoints"));
+    kit::update(fig, kit::live::ShellMesh, vertices);
+    kit::update(fig, kit::live::ShellLines, outline);
     return py::none();
 }
 
