@@ -610,3 +610,104 @@ def test_legend_reads_every_key_first():
     assert fig.data == ()
     with pytest.raises(AttributeError):
         T._PlotLegend(go.Figure(), legend_model(EleFiberData=None), False, False, None)
+
+
+# ------------------------------------------------------------------ real openseespy models
+
+
+def slab(ops):
+    """A 2 x 2 plate of MITC4 shells, pinned on two edges, pushed down in the middle."""
+    ops.model("basic", "-ndm", 3, "-ndf", 6)
+    for j in range(3):
+        for i in range(3):
+            ops.node(1 + i + 3 * j, 2.0 * i, 2.0 * j, 0.0)
+    for t in (1, 4, 7, 3, 6, 9):
+        ops.fix(t, 1, 1, 1, 0, 0, 0)
+    ops.section("ElasticMembranePlateSection", 1, 3e7, 0.2, 0.2, 0.0)
+    for e, (i, j) in enumerate([(0, 0), (1, 0), (0, 1), (1, 1)], start=1):
+        n = 1 + i + 3 * j
+        ops.element("ShellMITC4", e, n, n + 1, n + 4, n + 3, 1)
+    return load_and_solve(ops, 5, [0.0, 0.0, -100.0, 0.0, 0.0, 0.0])
+
+
+def bricks(ops):
+    """Two stdBricks stacked along x, the first face fixed, pushed at the far end."""
+    ops.model("basic", "-ndm", 3, "-ndf", 3)
+    tag = 0
+    for i in range(3):
+        for (y, z) in [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]:
+            tag += 1
+            ops.node(tag, float(i), y, z)
+    for t in (1, 2, 3, 4):
+        ops.fix(t, 1, 1, 1)
+    ops.nDMaterial("ElasticIsotropic", 1, 1000.0, 0.25)
+    for e in (1, 2):
+        b = 4 * (e - 1)
+        ops.element("stdBrick", e, b + 1, b + 5, b + 6, b + 2, b + 4, b + 8, b + 7, b + 3, 1)
+    return load_and_solve(ops, 11, [0.0, 0.0, -5.0])
+
+
+def load_and_solve(ops, node, load):
+    ops.timeSeries("Linear", 1)
+    ops.pattern("Plain", 1, 1)
+    ops.load(node, *load)
+    for cmd, args in [("system", ("BandGeneral",)), ("numberer", ("RCM",)), ("constraints", ("Plain",)),
+                      ("integrator", ("LoadControl", 1.0)), ("algorithm", ("Linear",)), ("analysis", ("Static",))]:
+        getattr(ops, cmd)(*args)
+    assert ops.analyze(1) == 0
+    data = T._GetOpsData("")
+    drawn = dict(data)
+    data.update(T._GetOpsDisp(data, 100, 3, ""))
+    return drawn, data
+
+
+def test_real_shell_model_draw_shadow_and_update(ops):
+    drawn, data = slab(ops)
+    assert data["ShellElements"] == [1, 2, 3, 4] and data["VolumeElements"] == []
+    fig = go.Figure()
+    if hasattr(T, "_PlotTwoHeadElements"):
+        T._PlotWireShadow(fig, data)
+    else:  # the shadow's own shell outline
+        plot_shells(drawn, fig=fig, draw=False, gray=True)
+    plot_shells(drawn, fig=fig, hover=True)
+    T._PlotLegend(fig, data, False, False, None)
+    valid(fig)
+    assert [n for n in names(fig) if n != "ShadowNodes"] == [
+        "ShadowShell", "ShellElements", "ShellElementsLinePoints", "Shell Elements"]
+    shadow = as_json(fig)["data"][0]
+    mesh = trace(fig, "ShellElements")
+    assert len(mesh.x) == 16 and len(mesh.i) == 8
+    T._UpdateShellElements(fig, data)
+    valid(fig)
+    # the live traces now lie at the displaced coordinates, the shadow stays
+    disp = data["NodeCoordDispDict"]
+    assert list(trace(fig, "ShellElements").z) == [disp[t][2] for e in (1, 2, 3, 4) for t in data["EleTagNodes"][e]]
+    assert min(trace(fig, "ShellElements").z) < -1e-3
+    assert as_json(fig)["data"][0] == shadow and set(shadow["z"]) - {None} == {0.0}
+    # a frame of the same step carries the same vertices and its own triangles
+    _, (frame_mesh, frame_line) = T._UpdateShellElements(None, data)
+    assert list(frame_mesh.z) == list(trace(fig, "ShellElements").z) and len(frame_mesh.i) == 8
+    assert seq(frame_line.z) == seq(trace(fig, "ShellElementsLinePoints").z)
+
+
+def test_real_brick_model_draw_and_update(ops, capsys):
+    drawn, data = bricks(ops)
+    assert data["VolumeElements"] == [1, 2] and data["ShellElements"] == []
+    fig = go.Figure()
+    T._PlotVolumeElements(fig, drawn, False, False, False, [], [], [], [], False, {}, {}, {}, True)
+    plot_volumes(drawn, fig=fig, ec={2: "red"})
+    valid(fig)
+    assert names(fig) == ["ShadowVolume", "FilledVolumeElements", "VolumeElements"]
+    shadow = as_json(fig)["data"][0]
+    assert len(trace(fig, "FilledVolumeElements").x) == 18 and len(trace(fig, "VolumeElements").x) == 72
+    T._UpdateVolumeElements(fig, data)
+    valid(fig)
+    disp = data["NodeCoordDispDict"]
+    z = seq(trace(fig, "FilledVolumeElements").z)
+    assert z == [disp[t][2] for t in data["EleTagNodes"][1]] + [None] + [disp[t][2] for t in data["EleTagNodes"][2]] + [
+        None]
+    assert min(v for v in z if v is not None) < -1e-3
+    assert as_json(fig)["data"][0] == shadow
+    names_, (mesh, _) = T._UpdateVolumeElements("", data)
+    assert names_ == ["FilledVolumeElements", "VolumeElements"] and seq(mesh.z) == z
+    assert capsys.readouterr().out == ""

@@ -7,6 +7,8 @@
 // it always does.
 #include "tessel/layers/surfkit.hpp"
 
+#include "tessel/geometry/geometry.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -56,10 +58,11 @@ bool plain_numbers(const std::vector<Node> &pts, std::vector<V3> &out) {
     return true;
 }
 
-bool own(std::initializer_list<const char *> names) {
-    for (const char *name : names)
-        if (!G.unchanged(name)) return false;
-    return true;
+// The function and all it calls, the triangulation class included, are the module's own.
+bool own(const char *name, std::initializer_list<const char *> aliases) {
+    for (const char *alias : aliases)
+        if (!G.unchanged(alias)) return false;
+    return geom::own(name);
 }
 
 V3 sub(const V3 &a, const V3 &b) { return {b[0] - a[0], b[1] - a[1], b[2] - a[2]}; }  // _Vec(a, b)
@@ -104,8 +107,7 @@ std::size_t farthest(const std::vector<V3> &p, const V3 &a, double &d) {
 
 bool shell_triangulation_skippable(const std::vector<Node> &pts) {
     std::vector<V3> p;
-    if (pts.size() < 3 || !own({"ShellSimplices", "_Delaunay", "_Vec", "_VecProduct", "_isParallel", "_DotPrdct",
-                                "_VecSize"}) ||
+    if (pts.size() < 3 || !own("ShellSimplices", {"_Delaunay"}) ||
         !plain_numbers(pts, p))
         return false;
     const double scale = span(p);
@@ -151,7 +153,7 @@ bool shell_triangulation_skippable(const std::vector<Node> &pts) {
 
 bool solid_triangulation_skippable(const std::vector<Node> &pts) {
     std::vector<V3> p;
-    if (pts.size() < 4 || !own({"_meshv", "_Delaunay", "_ar", "_asr"}) || !plain_numbers(pts, p)) return false;
+    if (pts.size() < 4 || !own("_meshv", {"_Delaunay", "_ar"}) || !plain_numbers(pts, p)) return false;
     const double scale = span(p);
     if (!(scale > 0)) return false;
     double d1;

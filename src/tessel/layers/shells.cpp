@@ -29,7 +29,7 @@ struct ShellGeometry {
     // elements. The offset counts the points each element adds, so a shell
     // whose triangulation leaves a point unused (a repeated node) cannot
     // shift the triangles of every later element.
-    void add_triangles(const std::vector<std::array<long long, 3>> &tris, std::size_t element, std::size_t npts) {
+    void add_triangles(const std::vector<std::array<int, 3>> &tris, std::size_t element, std::size_t npts) {
         for (const auto &t : tris) {
             i.push_back(t[0] + emitted), j.push_back(t[1] + emitted), k.push_back(t[2] + emitted);
             owner.push_back(element);

@@ -1,5 +1,7 @@
 #include "tessel/layers/surfkit.hpp"
 
+#include "tessel/geometry/geometry.hpp"
+
 #include <pybind11/numpy.h>
 
 #include <algorithm>
@@ -112,12 +114,7 @@ py::object at(py::handle seq, Py_ssize_t i) { return getitem(seq, py::int_(i)); 
 
 }  // namespace
 
-std::vector<std::array<long long, 3>> shell_simplices(const py::list &points3d) {
-    py::object simp = G.get("ShellSimplices")(points3d);
-    std::vector<std::array<long long, 3>> tris;
-    kit::each(simp, [&](py::handle t) { tris.push_back({as_index(at(t, 0)), as_index(at(t, 1)), as_index(at(t, 2))}); });
-    return tris;
-}
+std::vector<std::array<int, 3>> shell_simplices(const py::list &points3d) { return geom::shell_simplices(points3d); }
 
 SolidMesh meshv(const py::list &pts, long long lasttag) {
     py::object r = G.get("_meshv")(pts, lasttag);
