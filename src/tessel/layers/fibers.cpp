@@ -3,25 +3,28 @@
 // coloured by material from the module's `collist`.
 #include "tessel/layers/sections.hpp"
 
-namespace tessel {
-namespace sections {
+#include <algorithm>
+#include <array>
+
+namespace tessel::sections {
 namespace {
 
-py::object fast_seq(py::handle v) {
-    PyObject *seq = PySequence_Fast(v.ptr(), "expected a sequence");
-    if (!seq) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(seq);
+using Vec3 = std::array<double, 3>;
+
+Vec3 vec3(py::handle p) {
+    kit::Point q = kit::point_of(p);
+    return {q.num(0), q.num(1), q.num(2)};
 }
 
 // The colour of each distinct material of one section: its place in the
-// section's set of tags picks a name of `collist`, which is first lengthened by
-// repetition when the section holds more materials than it has names.
-py::dict material_colours(PyObject *const *tags, std::size_t n) {
+// section's set of tags picks a name of `collist`, which is first rebound to a
+// repetition of itself when the section holds more materials than it has names.
+py::dict material_colours(const std::vector<PyObject *> &tags) {
     py::set distinct;
-    for (std::size_t i = 0; i < n; ++i)
-        if (PySet_Add(distinct.ptr(), tags[i]) < 0) throw py::error_already_set();
+    for (PyObject *t : tags)
+        if (PySet_Add(distinct.ptr(), t) < 0) throw py::error_already_set();
     py::object names = G.get("collist");
-    Py_ssize_t have = py::len(names), need = py::len(distinct);
+    const Py_ssize_t have = py::len(names), need = py::len(distinct);
     if (have < need) {
         if (have == 0) {
             PyErr_SetString(PyExc_ZeroDivisionError, "division by zero");
@@ -34,97 +37,96 @@ py::dict material_colours(PyObject *const *tags, std::size_t n) {
     }
     py::dict colour;
     Py_ssize_t k = 0;
-    for (py::handle tag : distinct) colour[tag] = item(names, k++);
+    for (py::handle tag : distinct) colour[tag] = names[py::int_(k++)];
     return colour;
 }
+
+// One section's block of the flat fibre list, split into its columns:
+// y at 0, 6, 12, ...; z at 1, 7, ...; A at 2, 8, ...; the material at 3, 9, ...
+struct Block {
+    std::vector<double> y, z, area, ya, za;
+    std::vector<PyObject *> mat;  // borrowed from the flat list
+
+    void read(PyObject *const *v, Py_ssize_t n) {
+        y.clear(), z.clear(), area.clear(), mat.clear();
+        for (Py_ssize_t i = 0; i < n; ++i) switch (i % 6) {
+                case 0: y.push_back(number(v[i])); break;
+                case 1: z.push_back(number(v[i])); break;
+                case 2: area.push_back(number(v[i])); break;
+                case 3: mat.push_back(v[i]); break;
+            }
+    }
+
+    // Shift every fibre so that the area centroid lies at the origin.
+    void centre() {
+        const size_t ny = std::min(y.size(), area.size()), nz = std::min(z.size(), area.size());
+        ya.resize(ny), za.resize(nz);
+        for (size_t i = 0; i < ny; ++i) ya[i] = y[i] * area[i];
+        for (size_t i = 0; i < nz; ++i) za[i] = z[i] * area[i];
+        const double at = lumora::float_sum(area.data(), area.size());
+        if (at == 0.0) zero_division();
+        const double ybar = lumora::float_sum(ya.data(), ny) / at, zbar = lumora::float_sum(za.data(), nz) / at;
+        for (double &v : y) v -= ybar;
+        for (double &v : z) v -= zbar;
+    }
+};
 
 }  // namespace
 
 void plot_fiber_section(py::handle fig, py::handle data) {
-    if (!lumora::eq(item(data, "DimNumb"), py::int_(3))) return;
-    py::object coords = item(data, "NodeCoordDict");
-    py::object ele_nodes = item(data, "EleTagNodes");
-    py::object locations = item(data, "EleSectionLocations");
-    py::object fibres = item(data, "EleFiberData");
-    py::object axes = item(data, "EleAxis");
+    if (!lumora::eq(kit::item(data, "DimNumb"), py::int_(3))) return;
+    py::object coords = kit::item(data, "NodeCoordDict");
+    py::object ele_nodes = kit::item(data, "EleTagNodes");
+    py::object locations = kit::item(data, "EleSectionLocations");
+    py::object fibres = kit::item(data, "EleFiberData");
+    py::object axes = kit::item(data, "EleAxis");
 
-    py::list empty;
     bool any = false;
-    for (py::handle v : fibres.attr("values")())
-        if (!lumora::eq(v, empty)) {
-            any = true;
-            break;
-        }
+    kit::each_item(fibres, [&](py::handle, py::handle f) { any = any || !kit::is_empty_list(f); });
     if (!any) return;
 
-    std::vector<double> xx, yy, zz, y, z, ya, za, area;
-    std::vector<PyObject *> mat;
-    py::list colours;
-    for (py::handle entry : locations.attr("items")()) {
-        py::object tag = item(entry, Py_ssize_t(0));
-        py::object locs = item(entry, Py_ssize_t(1));
-        if (lumora::is_none(locs)) continue;
-        py::object node_i = item(coords, item(item(ele_nodes, tag), Py_ssize_t(0)));
-        py::object ax = item(axes, tag);
-        py::object xo = item(ax, Py_ssize_t(0)), yo = item(ax, Py_ssize_t(1)), zo = item(ax, Py_ssize_t(2));
-        py::object loc_seq = fast_seq(locs);
-        py::object flat = fast_seq(item(fibres, tag));
-        const Py_ssize_t nsec = PySequence_Fast_GET_SIZE(loc_seq.ptr());
-        const Py_ssize_t nflat = PySequence_Fast_GET_SIZE(flat.ptr());
-        PyObject **F = PySequence_Fast_ITEMS(flat.ptr());
+    kit::XYZ pts;
+    kit::Column colours;
+    Block b;
+    kit::each_item(locations, [&](py::handle tag, py::handle locs) {
+        if (lumora::is_none(locs)) return;
+        py::object node_i = coords[py::object(py::object(ele_nodes[tag])[py::int_(0)])];
+        py::object ax = axes[tag];
+        py::object xo = ax[py::int_(0)], yo = ax[py::int_(1)], zo = ax[py::int_(2)];
+        const std::vector<py::object> L = kit::items(locs);
+        const std::vector<py::object> flat = kit::items(py::object(fibres[tag]));
+        const Py_ssize_t nsec = static_cast<Py_ssize_t>(L.size()), nflat = static_cast<Py_ssize_t>(flat.size());
+        std::vector<PyObject *> F(flat.size());
+        std::transform(flat.begin(), flat.end(), F.begin(), [](const py::object &o) { return o.ptr(); });
         for (Py_ssize_t k = 0; k < nsec; ++k) {
             if (nflat == 0) continue;
-            const Py_ssize_t block = nflat / nsec;
-            if (block == 0) continue;
-            PyObject **B = F + k * block;
-            // The block's columns: y at 0, 6, 12, ...; z at 1, 7, ...; A at 2, ...; material at 3, ...
-            y.clear(), z.clear(), area.clear(), mat.clear();
-            for (Py_ssize_t i = 0; i < block; ++i) switch (i % 6) {
-                    case 0: y.push_back(number(B[i])); break;
-                    case 1: z.push_back(number(B[i])); break;
-                    case 2: area.push_back(number(B[i])); break;
-                    case 3: mat.push_back(B[i]); break;
-                }
-            const std::size_t ny = std::min(y.size(), area.size()), nz = std::min(z.size(), area.size());
-            ya.resize(ny), za.resize(nz);
-            for (std::size_t i = 0; i < ny; ++i) ya[i] = y[i] * area[i];
-            for (std::size_t i = 0; i < nz; ++i) za[i] = z[i] * area[i];
-            const double at = lumora::float_sum(area.data(), area.size());
-            if (at == 0.0) {
-                PyErr_SetString(PyExc_ZeroDivisionError, "float division by zero");
-                throw py::error_already_set();
-            }
-            const double ybar = lumora::float_sum(ya.data(), ny) / at;
-            const double zbar = lumora::float_sum(za.data(), nz) / at;
-
-            py::dict colour = material_colours(mat.data(), mat.size());
-            const Point3 origin = point3(node_i), xa = point3(xo), yax = point3(yo), zax = point3(zo);
-            const double s = number(PySequence_Fast_GET_ITEM(loc_seq.ptr(), k));
-            const Point3 sec{origin[0] + s * xa[0], origin[1] + s * xa[1], origin[2] + s * xa[2]};
-            const std::size_t n = std::min({y.size(), z.size(), mat.size()});
-            for (std::size_t i = 0; i < n; ++i) {
-                const double ly = y[i] - ybar, lz = z[i] - zbar;
-                xx.push_back(sec[0] + ly * yax[0] + lz * zax[0]);
-                yy.push_back(sec[1] + ly * yax[1] + lz * zax[1]);
-                zz.push_back(sec[2] + ly * yax[2] + lz * zax[2]);
-                colours.append(colour[py::handle(mat[i])]);
+            const Py_ssize_t size = nflat / nsec;
+            if (size == 0) continue;
+            b.read(F.data() + k * size, size);
+            b.centre();
+            py::dict colour = material_colours(b.mat);
+            const Vec3 o = vec3(node_i), xa = vec3(xo), ya = vec3(yo), za = vec3(zo);
+            const double s = number(L[k]);
+            const Vec3 sec{o[0] + s * xa[0], o[1] + s * xa[1], o[2] + s * xa[2]};
+            const size_t n = std::min({b.y.size(), b.z.size(), b.mat.size()});
+            for (size_t i = 0; i < n; ++i) {
+                const double ly = b.y[i], lz = b.z[i];
+                pts.add(sec[0] + ly * ya[0] + lz * za[0], sec[1] + ly * ya[1] + lz * za[1],
+                        sec[2] + ly * ya[2] + lz * za[2]);
+                colours.add(py::object(colour[py::handle(b.mat[i])]));
             }
         }
-    }
+    });
 
-    py::dict cols;
-    cols["xx"] = column(xx);
-    cols["yy"] = column(yy);
-    cols["zz"] = column(zz);
-    cols["PointColors"] = colours;
-    py::object df = G.get("_pdDataFrame")(cols);
-    if (lumora::truthy(df.attr("empty"))) return;
-    py::object trace = G.get("_go").attr("Scatter3d")(
-        "x"_a = df["xx"], "y"_a = df["yy"], "z"_a = df["zz"], "mode"_a = "markers",
-        "marker"_a = py::dict("size"_a = 2, "color"_a = df["PointColors"]), "name"_a = "FiberPoints",
-        "hoverinfo"_a = "text", "hovertext"_a = "", "showlegend"_a = false, "legendgroup"_a = "Fiber Sections");
-    fig.attr("add_trace")(trace);
+    kit::Stage st;
+    st.add(std::move(pts), "xx", "yy", "zz");
+    st.add("PointColors", std::move(colours));
+    if (!st.build().filled()) return;
+    py::dict props("x"_a = st["xx"], "y"_a = st["yy"], "z"_a = st["zz"], "mode"_a = "markers",
+                   "marker"_a = py::dict("size"_a = 2, "color"_a = st["PointColors"]), "name"_a = "FiberPoints",
+                   "hoverinfo"_a = "text", "hovertext"_a = "", "showlegend"_a = false,
+                   "legendgroup"_a = "Fiber Sections");
+    fig.attr("add_trace")(kit::trace("Scatter3d", props));
 }
 
-}  // namespace sections
-}  // namespace tessel
+}  // namespace tessel::sections

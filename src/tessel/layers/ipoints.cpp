@@ -1,144 +1,132 @@
 // _PlotIPoints: a dark-red marker at every integration point of every element
 // that reports section locations, with the section's data in the hover.
+#include "tessel/geometry/geometry.hpp"
 #include "tessel/layers/sections.hpp"
 
-#include <cmath>
+#include <algorithm>
 
-namespace tessel {
-namespace sections {
+namespace tessel::sections {
 namespace {
 
-// Unit vector from node I to node J and the element's length, computed like the
-// vector kit's `_Vec`/`_VecSize`; through the module's globals when a caller
-// has rebound either name.
-struct Axis {
-    Point3 unit;
-    std::string length;  // the length in str() form, for the hover
+py::object arith(PyObject *r) {
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+}
+
+// The line of one element from node I towards node J, as `_Vec` and `_VecSize`
+// give it: in C++ while both are the module's own and the coordinates are
+// plain numbers, else through the module globals with Python's arithmetic.
+class ElementLine {
+public:
+    ElementLine(py::handle p1, py::handle p2) : p1_(py::reinterpret_borrow<py::object>(p1)) {
+        geom::Vec3 b;
+        fast_ = geom::own("_Vec") && geom::own("_VecSize") && geom::read_point(p1, a_) && geom::read_point(p2, b);
+        if (fast_) {
+            geom::Vec3 v = geom::vec(a_, b);
+            double size = geom::vec_size(v);
+            if (size == 0.0) zero_division();
+            for (int k = 0; k < 3; ++k) unit_[k] = v[k] / size;
+            length = lumora::float_str(size);
+            return;
+        }
+        py::object v = G.get("_Vec")(p1, p2);
+        py::object size = G.get("_VecSize")(v);
+        for (int k = 0; k < 3; ++k)
+            normal_[k] = arith(PyNumber_TrueDivide(py::object(v[py::int_(k)]).ptr(), size.ptr()));
+        kit::append_str(length, size);
+    }
+
+    // Node I plus `loc` times the unit vector, component by component.
+    void place(kit::XYZ &pts, py::handle loc) {
+        double s;
+        if (fast_ && geom::read_number(loc, s)) {
+            pts.add(a_[0] + s * unit_[0], a_[1] + s * unit_[1], a_[2] + s * unit_[2]);
+            return;
+        }
+        if (fast_ && !normal_[0])
+            for (int k = 0; k < 3; ++k) normal_[k] = py::float_(unit_[k]);
+        py::object c[3];
+        for (int k = 0; k < 3; ++k) {
+            py::object step = arith(PyNumber_Multiply(loc.ptr(), normal_[k].ptr()));
+            c[k] = arith(PyNumber_Add(py::object(p1_[py::int_(k)]).ptr(), step.ptr()));
+        }
+        pts.x.add(c[0]), pts.y.add(c[1]), pts.z.add(c[2]);
+    }
+
+    std::string length;  // str() of the element's length, for the hover
+
+private:
+    py::object p1_;
+    bool fast_;
+    geom::Vec3 a_{}, unit_{};
+    py::object normal_[3];
 };
-
-[[noreturn]] void zero_division() {
-    PyErr_SetString(PyExc_ZeroDivisionError, "float division by zero");
-    throw py::error_already_set();
-}
-
-Axis element_axis(py::handle p1, py::handle p2, const Point3 &a, const Point3 &b) {
-    Axis out;
-    if (G.unchanged("_Vec") && G.unchanged("_VecSize")) {
-        Point3 v{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        double size = std::pow(std::pow(v[0], 2.0) + std::pow(v[1], 2.0) + std::pow(v[2], 2.0), 0.5);
-        if (size == 0.0) zero_division();
-        for (int k = 0; k < 3; ++k) out.unit[k] = v[k] / size;
-        out.length = lumora::float_str(size);
-        return out;
-    }
-    py::object v = G.get("_Vec")(p1, p2);
-    py::object size = G.get("_VecSize")(v);
-    for (int k = 0; k < 3; ++k) {
-        PyObject *c = PyNumber_TrueDivide(item(v, Py_ssize_t(k)).ptr(), size.ptr());
-        if (!c) throw py::error_already_set();
-        out.unit[k] = number(py::reinterpret_steal<py::object>(c));
-    }
-    out.length = text(size);
-    return out;
-}
-
-// Exactly two node tags, as `i, j = nodes` demands.
-std::pair<py::object, py::object> node_pair(py::handle nodes) {
-    py::object seq = py::reinterpret_steal<py::object>(PySequence_Fast(nodes.ptr(), "cannot unpack non-iterable object"));
-    if (!seq) throw py::error_already_set();
-    Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.ptr());
-    if (n != 2) {
-        if (n > 2)
-            PyErr_SetString(PyExc_ValueError, "too many values to unpack (expected 2)");
-        else
-            PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected 2, got %zd)", n);
-        throw py::error_already_set();
-    }
-    PyObject **it = PySequence_Fast_ITEMS(seq.ptr());
-    return {py::reinterpret_borrow<py::object>(it[0]), py::reinterpret_borrow<py::object>(it[1])};
-}
-
-py::object fast_list(py::handle v) {
-    PyObject *seq = PySequence_Fast(v.ptr(), "expected a sequence");
-    if (!seq) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(seq);
-}
 
 }  // namespace
 
 void plot_ipoints(py::handle fig, py::handle data) {
-    py::object coords = item(data, "NodeCoordDict");
-    py::object ele_nodes = item(data, "EleTagNodes");
-    py::object locations = item(data, "EleSectionLocations");
-    py::object sec_tags = item(data, "EleSectionTag");
-    py::object weights = item(data, "EleIPWeights");
+    py::object coords = kit::item(data, "NodeCoordDict");
+    py::object ele_nodes = kit::item(data, "EleTagNodes");
+    py::object locations = kit::item(data, "EleSectionLocations");
+    py::object sec_tags = kit::item(data, "EleSectionTag");
+    py::object weights = kit::item(data, "EleIPWeights");
 
     bool any = false;
-    for (py::handle v : locations.attr("values")())
-        if (!lumora::is_none(v)) {
-            any = true;
-            break;
-        }
+    kit::each_item(locations, [&](py::handle, py::handle locs) { any = any || !lumora::is_none(locs); });
     if (!any) return;
 
-    std::vector<double> xx, yy, zz;
-    py::list txt;
-    for (py::handle entry : locations.attr("items")()) {
-        py::object tag = item(entry, Py_ssize_t(0));
-        py::object locs = item(entry, Py_ssize_t(1));
-        if (lumora::is_none(locs)) continue;
-        py::object loc_seq = fast_list(locs);
+    kit::XYZ pts;
+    kit::Column txt;
+    kit::each_item(locations, [&](py::handle tag, py::handle locs) {
+        if (lumora::is_none(locs)) return;
+        const std::vector<py::object> L = kit::items(locs);
         // An element without sections (every element of a stored model) has
-        // nothing to mark: leave it before its geometry, which may not be that
-        // of a two-node element at all.
-        if (PySequence_Fast_GET_SIZE(loc_seq.ptr()) == 0) continue;
+        // nothing to mark: leave it before its geometry, which need not even be
+        // that of a two-node element.
+        if (L.empty()) return;
+        auto [ni, nj] = kit::two_nodes(ele_nodes, tag);
+        py::object p1 = coords[ni], p2 = coords[nj];
+        py::object w = weights[tag], t = sec_tags[tag];
+        const std::vector<py::object> W = kit::items(w), T = kit::items(t);
+        const size_t count = std::min({L.size(), W.size(), T.size()});
+        if (count == 0) return;
 
-        auto [n1, n2] = node_pair(item(ele_nodes, tag));
-        py::object p1 = item(coords, n1), p2 = item(coords, n2);
-        py::object w = item(weights, tag), t = item(sec_tags, tag);
-        py::object w_seq = fast_list(w), t_seq = fast_list(t);
-        Py_ssize_t count = std::min({PySequence_Fast_GET_SIZE(loc_seq.ptr()), PySequence_Fast_GET_SIZE(w_seq.ptr()),
-                                     PySequence_Fast_GET_SIZE(t_seq.ptr())});
-        if (count == 0) continue;
-
-        Point3 a = point3(p1);
-        Axis axis = element_axis(p1, p2, a, point3(p2));
-        const std::string head = "ElemenTag: " + lumora::str(tag) + " with Total Length: " + axis.length +
-                                 "<br>Section Location: ";
-        const std::string tail = "<br><br>All Sections Location: " + lumora::str(locs) +
-                                 "<br>All Sections Weight: " + lumora::str(w) + " <br>All Sections Tag: " +
-                                 lumora::str(t) + " ";
-        PyObject **L = PySequence_Fast_ITEMS(loc_seq.ptr());
-        PyObject **W = PySequence_Fast_ITEMS(w_seq.ptr());
-        PyObject **T = PySequence_Fast_ITEMS(t_seq.ptr());
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            py::handle loc(L[i]);
-            double s = number(loc);
-            xx.push_back(a[0] + s * axis.unit[0]);
-            yy.push_back(a[1] + s * axis.unit[1]);
-            zz.push_back(a[2] + s * axis.unit[2]);
-            txt.append(py::str(head + text(loc) + " <br>Section Weight: " + text(W[i]) + " <br>Section Tag: " +
-                               text(T[i]) + " " + tail));
+        ElementLine line(p1, p2);
+        std::string head = "ElemenTag: ", tail = "<br><br>All Sections Location: ";
+        kit::append_str(head, tag);
+        head += " with Total Length: " + line.length + "<br>Section Location: ";
+        kit::append_str(tail, locs);
+        tail += "<br>All Sections Weight: ";
+        kit::append_str(tail, w);
+        tail += " <br>All Sections Tag: ";
+        kit::append_str(tail, t);
+        tail += " ";
+        for (size_t i = 0; i < count; ++i) {
+            line.place(pts, L[i]);
+            std::string s = head;
+            kit::append_str(s, L[i]);
+            s += " <br>Section Weight: ";
+            kit::append_str(s, W[i]);
+            s += " <br>Section Tag: ";
+            kit::append_str(s, T[i]);
+            s += " ";
+            s += tail;
+            txt.add(kit::to_py(s));
         }
-    }
+    });
 
-    py::dict cols;
-    cols["XX"] = column(xx);
-    cols["YY"] = column(yy);
-    cols["ZZ"] = column(zz);
-    cols["TXT"] = txt;
-    py::object df = G.get("_pdDataFrame")(cols);
-    if (lumora::truthy(df.attr("empty"))) return;
-
+    kit::Stage st;
+    st.add(std::move(pts), "XX", "YY", "ZZ");
+    st.add("TXT", std::move(txt));
+    if (!st.build().filled()) return;
     py::dict font("family"_a = "Balto", "size"_a = 14, "color"_a = "rgba(255, 255, 255, 1)");
     fig.attr("add_scatter3d")(
-        "x"_a = df["XX"], "y"_a = df["YY"], "z"_a = df["ZZ"], "mode"_a = "markers",
+        "x"_a = st["XX"], "y"_a = st["YY"], "z"_a = st["ZZ"], "mode"_a = "markers",
         "marker"_a = py::dict("size"_a = 4, "color"_a = "rgba(153, 0, 0, 1)"), "hoverinfo"_a = "text",
-        "hovertext"_a = df["TXT"],
+        "hovertext"_a = st["TXT"],
         "hoverlabel"_a = py::dict("bgcolor"_a = "rgba(204, 0, 0, 1)", "bordercolor"_a = "rgba(0, 0, 0, 1)",
                                   "font"_a = font),
         "showlegend"_a = false, "legendgroup"_a = "IP Points");
 }
 
-}  // namespace sections
-}  // namespace tessel
+}  // namespace tessel::sections

@@ -3,115 +3,112 @@
 #include "tessel/layers/sections.hpp"
 
 #include <cmath>
-#include <limits>
 
-namespace tessel {
-namespace sections {
+namespace tessel::sections {
 namespace {
-
-constexpr double gap = std::numeric_limits<double>::quiet_NaN();
 
 // One axis of an element scaled to unit length; an empty axis stays empty.
 std::vector<double> unit_axis(py::handle axis) {
-    py::object seq = py::reinterpret_steal<py::object>(PySequence_Fast(axis.ptr(), "expected a sequence"));
-    if (!seq) throw py::error_already_set();
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.ptr());
-    std::vector<double> v(n), sq(n);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        v[i] = number(PySequence_Fast_GET_ITEM(seq.ptr(), i));
+    const std::vector<py::object> items = kit::items(axis);
+    std::vector<double> v(items.size()), sq(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        v[i] = number(items[i]);
         sq[i] = std::pow(v[i], 2.0);
     }
-    if (n == 0) return v;
+    if (v.empty()) return v;
     const double size = std::pow(lumora::float_sum(sq.data(), sq.size()), 0.5);
-    if (size == 0.0) {
-        PyErr_SetString(PyExc_ZeroDivisionError, "float division by zero");
-        throw py::error_already_set();
-    }
+    if (size == 0.0) zero_division();
     for (double &c : v) c /= size;
     return v;
 }
 
-double component(const std::vector<double> &v, int k) {
-    if (k >= static_cast<int>(v.size())) {
+double component(const std::vector<double> &v, size_t k) {
+    if (k >= v.size()) {
         PyErr_SetString(PyExc_IndexError, "list index out of range");
         throw py::error_already_set();
     }
     return v[k];
 }
 
-// The staging columns, one group of three per drawn quantity, k = x, y, z.
-struct Columns {
-    std::array<std::vector<double>, 3> shaft, zshaft, xq, xu, yq, yu, zq, zu;
+// Shaft columns of one axis group and the head columns (positions and
+// directions) of the three arrows, each with its None row after every entry.
+struct Heads {
+    kit::XYZ at, dir;
 };
 
 }  // namespace
 
 void plot_quivers(py::handle fig, py::handle data, py::handle quivers_size) {
-    py::object coords = item(data, "NodeCoordDict");
-    py::object ele_nodes = item(data, "EleTagNodes");
-    py::object axes = item(data, "EleAxis");
-    py::object two_head = item(data, "TwoHeadElements");
-    py::object dim_numb = item(data, "DimNumb");
-    if (lumora::eq(two_head, py::list())) return;
+    py::object coords = kit::item(data, "NodeCoordDict");
+    py::object ele_nodes = kit::item(data, "EleTagNodes");
+    py::object axes = kit::item(data, "EleAxis");
+    py::object two_head = kit::item(data, "TwoHeadElements");
+    py::object dim_numb = kit::item(data, "DimNumb");
+    if (kit::is_empty_list(two_head)) return;
     if (!lumora::eq(dim_numb, py::int_(3))) return;
 
     PyObject *dim_obj = PyNumber_Multiply(quivers_size.ptr(), py::int_(2).ptr());
     if (!dim_obj) throw py::error_already_set();
     const double dim = number(py::reinterpret_steal<py::object>(dim_obj));
 
-    Columns c;
-    for (py::handle tag : two_head) {
-        py::object nodes = item(ele_nodes, tag);
-        const Point3 c0 = point3(item(coords, item(nodes, Py_ssize_t(0))));
-        const Point3 c1 = point3(item(coords, item(nodes, Py_ssize_t(1))));
-        Point3 mid;
-        for (int k = 0; k < 3; ++k) mid[k] = (c1[k] + c0[k]) / 2;
-        py::object entry = item(axes, tag);
-        std::vector<double> xa = unit_axis(item(entry, Py_ssize_t(0)));
-        std::vector<double> ya = unit_axis(item(entry, Py_ssize_t(1)));
-        std::vector<double> za = unit_axis(item(entry, Py_ssize_t(2)));
-        if (xa.empty() || ya.empty() || za.empty()) continue;
-        for (int k = 0; k < 3; ++k) {
-            const double x = component(xa, k), y = component(ya, k), z = component(za, k);
-            const double xend = mid[k] + x * dim, yend = mid[k] + y * dim, zend = mid[k] + z * dim;
-            c.shaft[k].insert(c.shaft[k].end(), {mid[k], xend, gap, mid[k], yend, gap});
-            c.zshaft[k].insert(c.zshaft[k].end(), {mid[k], zend, gap});
-            c.xq[k].insert(c.xq[k].end(), {xend, gap});
-            c.xu[k].insert(c.xu[k].end(), {x, gap});
-            c.yq[k].insert(c.yq[k].end(), {yend, gap});
-            c.yu[k].insert(c.yu[k].end(), {y, gap});
-            c.zq[k].insert(c.zq[k].end(), {zend, gap});
-            c.zu[k].insert(c.zu[k].end(), {z, gap});
+    kit::XYZ xy_shafts, z_shafts;
+    Heads heads[3];  // local x, y, z
+    kit::each(two_head, [&](py::handle tag) {
+        py::object nodes = ele_nodes[tag];
+        const kit::Point c0 = kit::point(coords, py::object(nodes[py::int_(0)]));
+        const kit::Point c1 = kit::point(coords, py::object(nodes[py::int_(1)]));
+        double mid[3];
+        for (int k = 0; k < 3; ++k) mid[k] = (c1.num(k) + c0.num(k)) / 2;
+        py::object entry = axes[tag];
+        std::vector<double> unit[3];
+        for (int a = 0; a < 3; ++a) unit[a] = unit_axis(py::object(entry[py::int_(a)]));
+        if (unit[0].empty() || unit[1].empty() || unit[2].empty()) return;
+
+        double dir[3][3], end[3][3];  // [axis][component]
+        for (int a = 0; a < 3; ++a)
+            for (int k = 0; k < 3; ++k) {
+                dir[a][k] = component(unit[a], k);
+                end[a][k] = mid[k] + dir[a][k] * dim;
+            }
+        xy_shafts.add(mid[0], mid[1], mid[2]);
+        xy_shafts.add(end[0][0], end[0][1], end[0][2]);
+        xy_shafts.gap();
+        xy_shafts.add(mid[0], mid[1], mid[2]);
+        xy_shafts.add(end[1][0], end[1][1], end[1][2]);
+        xy_shafts.gap();
+        z_shafts.add(mid[0], mid[1], mid[2]);
+        z_shafts.add(end[2][0], end[2][1], end[2][2]);
+        z_shafts.gap();
+        for (int a = 0; a < 3; ++a) {
+            heads[a].at.add(end[a][0], end[a][1], end[a][2]);
+            heads[a].at.gap();
+            heads[a].dir.add(dir[a][0], dir[a][1], dir[a][2]);
+            heads[a].dir.gap();
         }
-    }
+    });
 
-    auto frame = [](std::initializer_list<std::pair<const char *, const std::vector<double> *>> cols) {
-        py::dict d;
-        for (auto &[name, values] : cols) d[name] = column(*values);
-        return G.get("_pdDataFrame")(d);
-    };
-    py::object df = frame({{"x", &c.shaft[0]}, {"y", &c.shaft[1]}, {"z", &c.shaft[2]}});
-    py::object dfxyz = frame({{"zx", &c.zshaft[0]}, {"zy", &c.zshaft[1]}, {"zz", &c.zshaft[2]}});
-    py::object dfuvw = frame({{"xu", &c.xu[0]},  {"xv", &c.xu[1]},  {"xw", &c.xu[2]},  {"yu", &c.yu[0]},
-                              {"yv", &c.yu[1]},  {"yw", &c.yu[2]},  {"zu", &c.zu[0]},  {"zv", &c.zu[1]},
-                              {"zw", &c.zu[2]},  {"xqx", &c.xq[0]}, {"xqy", &c.xq[1]}, {"xqz", &c.xq[2]},
-                              {"yqx", &c.yq[0]}, {"yqy", &c.yq[1]}, {"yqz", &c.yq[2]}, {"zqx", &c.zq[0]},
-                              {"zqy", &c.zq[1]}, {"zqz", &c.zq[2]}});
+    kit::Stage df, dfxyz, dfuvw;
+    df.add(std::move(xy_shafts), "x", "y", "z");
+    dfxyz.add(std::move(z_shafts), "zx", "zy", "zz");
+    static const char *const dir_names[3][3] = {{"xu", "xv", "xw"}, {"yu", "yv", "yw"}, {"zu", "zv", "zw"}};
+    static const char *const at_names[3][3] = {{"xqx", "xqy", "xqz"}, {"yqx", "yqy", "yqz"}, {"zqx", "zqy", "zqz"}};
+    for (int a = 0; a < 3; ++a) dfuvw.add(std::move(heads[a].dir), dir_names[a][0], dir_names[a][1], dir_names[a][2]);
+    for (int a = 0; a < 3; ++a) dfuvw.add(std::move(heads[a].at), at_names[a][0], at_names[a][1], at_names[a][2]);
+    df.build(), dfxyz.build(), dfuvw.build();
 
-    auto shaft = [&](py::handle frame, const char *x, const char *y, const char *z, const char *colour) {
-        fig.attr("add_scatter3d")("x"_a = frame[x], "y"_a = frame[y], "z"_a = frame[z], "mode"_a = "lines",
+    auto shaft = [&](const kit::Stage &s, const char *x, const char *y, const char *z, const char *colour) {
+        fig.attr("add_scatter3d")("x"_a = s[x], "y"_a = s[y], "z"_a = s[z], "mode"_a = "lines",
                                   "line"_a = py::dict("color"_a = colour), "text"_a = "", "hoverinfo"_a = "none",
                                   "showlegend"_a = false, "legendgroup"_a = "Quivers");
     };
     shaft(df, "x", "y", "z", "blue");
     shaft(dfxyz, "zx", "zy", "zz", "red");
 
-    auto head = [&](const char *colour, char a) {
-        auto col = [&](const char *suffix) { return dfuvw[py::str(std::string(1, a) + suffix)]; };
+    auto head = [&](int a, const char *colour) {
         py::list scale;
         scale.append(colour), scale.append(colour);
         py::dict kw("sizemode"_a = "raw", "showscale"_a = false);
-        if (a == 'z') {
+        if (a == 2) {
             kw["hoverinfo"] = "text";
             kw["text"] = "Section Local Z Axis";
         } else {
@@ -120,16 +117,15 @@ void plot_quivers(py::handle fig, py::handle data, py::handle quivers_size) {
         kw["sizeref"] = quivers_size;
         kw["colorscale"] = scale;
         kw["anchor"] = "tip";
-        kw["x"] = col("qx"), kw["y"] = col("qy"), kw["z"] = col("qz");
-        kw["u"] = col("u"), kw["v"] = col("v"), kw["w"] = col("w");
+        kw["x"] = dfuvw[at_names[a][0]], kw["y"] = dfuvw[at_names[a][1]], kw["z"] = dfuvw[at_names[a][2]];
+        kw["u"] = dfuvw[dir_names[a][0]], kw["v"] = dfuvw[dir_names[a][1]], kw["w"] = dfuvw[dir_names[a][2]];
         kw["showlegend"] = false;
         kw["legendgroup"] = "Quivers";
         fig.attr("add_cone")(**kw);
     };
-    head("green", 'x');
-    head("blue", 'y');
-    head("red", 'z');
+    head(0, "green");
+    head(1, "blue");
+    head(2, "red");
 }
 
-}  // namespace sections
-}  // namespace tessel
+}  // namespace tessel::sections

@@ -1,14 +1,6 @@
 #include "tessel/layers/sections.hpp"
 
-#include <pybind11/numpy.h>
-
 namespace tessel {
-
-namespace sections {
-py::object column(const std::vector<double> &values) {
-    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
-}
-}  // namespace sections
 
 void register_section_layers(py::module_ &m) {
     using namespace sections;
