@@ -71,8 +71,12 @@ def test_ipoints_measure_from_node_i_along_the_element_without_clamping():
     assert fig.data[0].hovertext[0].startswith("ElemenTag: 7 with Total Length: 5.0<br>")
 
 
-def test_ipoints_length_and_positions_follow_python_float_arithmetic():
-    data = bar([0.1, 1.7], [1.0, 1.0], [1, 1], start=(0.3, -1.1, 2.0), end=(3.3, 2.9, 7.7))
+@pytest.mark.parametrize("start, end", [
+    ((0.3, -1.1, 2.0), (3.3, 2.9, 7.7)),
+    ((3000, 0, 1), (7001, 2999, 0)),  # ints too big for exact squares in a double's fast road
+])
+def test_ipoints_length_and_positions_follow_python_arithmetic(start, end):
+    data = bar([0.1, 1.7], [1.0, 1.0], [1, 1], start=start, end=end)
     fig = go.Figure()
     _Tessel._PlotIPoints(fig, data)
     p1, p2 = data["NodeCoordDict"][1], data["NodeCoordDict"][2]
@@ -381,3 +385,15 @@ def test_real_model_fibres_and_axes(fibre_column):
     assert len(fig.data) == 6 and len(shafts.x) == 12
     assert list(shafts.z[:2]) == [1.5, 2.0] and list(shafts.x[6:8]) == [2.0, 2.5]
     check(fig)
+
+
+def test_real_2d_model_gets_no_sections_fibres_or_arrows(ops):
+    from collect_models import portal_2d
+
+    portal_2d(ops)
+    data = _Tessel._GetOpsData("")
+    fig = go.Figure()
+    _Tessel._PlotIPoints(fig, data)
+    _Tessel._PlotFiberSection(fig, data)
+    _Tessel._PlotQuivers(fig, data, 1.0)
+    assert fig.data == ()
