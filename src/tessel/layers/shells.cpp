@@ -1,5 +1,6 @@
 // Shell elements: one triangle mesh coloured per element and one line trace of
 // closed element outlines; the update moves both to displaced coordinates.
+#include "tessel/geometry/geometry.hpp"
 #include "tessel/layers/surfaces.hpp"
 #include "tessel/layers/surfkit.hpp"
 
@@ -79,7 +80,7 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
         nodecolor.add(node_color(tags[0])), nodesize.add(node_size(tags[0]));
         nodecolor.add(node_color.fallback()), nodesize.add(node_size.fallback());
         if (!shadow) {
-            g.add_triangles(surf::shell_simplices(surf::entries(nodes)), ele_colours.size(), nodes.size());
+            g.add_triangles(geom::shell_simplices(surf::entries(nodes)), ele_colours.size(), nodes.size());
             ele_colours.push_back(ele_color(tag));
         }
     });
@@ -140,7 +141,7 @@ py::object update_shell_elements(py::object fig, py::object all) {
         if (!frame && surf::shell_triangulation_skippable(nodes))
             g.skip(nodes.size());
         else
-            g.add_triangles(surf::shell_simplices(surf::entries(nodes)), 0, nodes.size());
+            g.add_triangles(geom::shell_simplices(surf::entries(nodes)), 0, nodes.size());
     });
     kit::Stage df, dfx;
     df.add(std::move(g.mesh), "X", "Y", "Z");

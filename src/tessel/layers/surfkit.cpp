@@ -102,38 +102,10 @@ py::dict outline_marker(const kit::Stage &st, py::handle draw_nodes, bool shadow
                     "color"_a = shadow ? py::object(py::str(kit::kShadowColour)) : st["Nodecolor"]);
 }
 
-namespace {
-
-long long as_index(py::handle v) {
-    long long n = PyLong_AsLongLong(v.ptr());
-    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
-    return n;
-}
-
-py::object at(py::handle seq, Py_ssize_t i) { return getitem(seq, py::int_(i)); }
-
-}  // namespace
-
-std::vector<std::array<int, 3>> shell_simplices(const py::list &points3d) { return geom::shell_simplices(points3d); }
-
-SolidMesh meshv(const py::list &pts, long long lasttag) {
-    py::object r = G.get("_meshv")(pts, lasttag);
-    SolidMesh m;
-    auto objects = [&](Py_ssize_t i, std::vector<py::object> &out) {
-        kit::each(at(r, i), [&](py::handle v) { out.push_back(py::reinterpret_borrow<py::object>(v)); });
-    };
-    auto indices = [&](Py_ssize_t i, std::vector<long long> &out) {
-        kit::each(at(r, i), [&](py::handle v) { out.push_back(as_index(v)); });
-    };
-    objects(0, m.x), objects(1, m.y), objects(2, m.z);
-    indices(3, m.i), indices(4, m.j), indices(5, m.k);
-    return m;
-}
-
 std::vector<py::object> perimeters(py::handle coords, py::handle elenodes) {
     std::vector<py::object> out;
-    py::object sort = G.get("_SortPremeterNodes");
-    kit::each(G.get("_FindSidePlates")(coords, elenodes), [&](py::handle plate) { out.push_back(sort(coords, plate)); });
+    kit::each(geom::find_side_plates(coords, elenodes),
+              [&](py::handle plate) { out.push_back(geom::sort_perimeter_nodes(coords, plate)); });
     return out;
 }
 

@@ -44,13 +44,6 @@ py::dict hoverlabel();
 py::dict outline_line(int width, bool shadow);
 py::dict outline_marker(const kit::Stage &st, py::handle draw_nodes, bool shadow);
 
-// Geometry kit calls: direct while the module's own functions are bound.
-std::vector<std::array<int, 3>> shell_simplices(const py::list &points3d);
-struct SolidMesh {
-    std::vector<py::object> x, y, z;  // one float per point
-    std::vector<long long> i, j, k;
-};
-SolidMesh meshv(const py::list &pts, long long lasttag);
 // The closed perimeter of every outer face of one element, as node tags.
 std::vector<py::object> perimeters(py::handle coords, py::handle elenodes);
 

@@ -1,5 +1,6 @@
 // Volume elements: one translucent triangle mesh from the tetrahedra of each
 // element and one line trace of the closed perimeters of its outer faces.
+#include "tessel/geometry/geometry.hpp"
 #include "tessel/layers/surfaces.hpp"
 #include "tessel/layers/surfkit.hpp"
 
@@ -25,7 +26,7 @@ struct VolumeGeometry {
     // cannot shift the triangles of later elements.
     long long lasttag() const { return static_cast<long long>(vertices.size()); }
 
-    void add_mesh(const surf::SolidMesh &m, std::size_t element) {
+    void add_mesh(const geom::VolumeMesh &m, std::size_t element) {
         for (std::size_t n = 0; n < m.x.size(); ++n) {
             vertices.x.add(m.x[n]), vertices.y.add(m.y[n]), vertices.z.add(m.z[n]);
         }
@@ -77,7 +78,7 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
         std::vector<Node> nodes = surf::read_nodes(coords, elenodes);
         // The shadow draws no mesh: it triangulates only where the call could fail.
         if (!shadow || !surf::solid_triangulation_skippable(nodes)) {
-            surf::SolidMesh m = surf::meshv(surf::entries(nodes), g.lasttag());
+            geom::VolumeMesh m = geom::meshv(surf::entries(nodes), g.lasttag());
             if (!shadow) {
                 g.add_mesh(m, ele_colours.size());
                 ele_colours.push_back(ele_color(tag));
@@ -154,7 +155,7 @@ py::object update_volume_elements(py::object fig, py::object all) {
         if (!frame && surf::solid_triangulation_skippable(nodes))
             g.add_points(nodes);
         else
-            g.add_mesh(surf::meshv(surf::entries(nodes), g.lasttag()), 0);
+            g.add_mesh(geom::meshv(surf::entries(nodes), g.lasttag()), 0);
         for (const py::object &loop : surf::perimeters(coords, elenodes)) {
             kit::each(loop, [&](py::handle n) { g.outline.add(kit::point(coords, n)); });
             g.outline.gap();
