@@ -15,9 +15,8 @@ constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
 
 struct VolumeGeometry {
     kit::XYZ vertices;               // one gap after each element
-    std::vector<long long> I, J, K;  // triangle corners, one gap after each element
-    std::vector<bool> gap;           // per entry of I, J, K
-    std::vector<std::size_t> owner;  // element position per entry of I, or kSeparator
+    surf::Corners corners;           // one gap after each element
+    std::vector<std::size_t> owner;  // element position per corner row, or kSeparator
     kit::XYZ outline;                // face perimeters, one gap after each face
 
     // The offset of the next element's corners: the count of mesh entries so
@@ -32,12 +31,10 @@ struct VolumeGeometry {
         }
         vertices.gap();
         for (std::size_t t = 0; t < m.i.size(); ++t) {
-            I.push_back(m.i[t]), J.push_back(m.j[t]), K.push_back(m.k[t]);
-            gap.push_back(false);
+            corners.add(m.i[t], m.j[t], m.k[t]);
             owner.push_back(element);
         }
-        I.push_back(0), J.push_back(0), K.push_back(0);
-        gap.push_back(true);
+        corners.add_gap();
         owner.push_back(kSeparator);
     }
     // The vertices alone, as `_meshv` gives them (floats), where no triangle is sent.
@@ -109,9 +106,9 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
         kit::Stage df, dfi;
         df.add(std::move(g.vertices), "xx", "yy", "zz");
         df.build();
-        dfi.add("i", surf::index_column(g.I, g.gap));
-        dfi.add("j", surf::index_column(g.J, g.gap));
-        dfi.add("k", surf::index_column(g.K, g.gap));
+        dfi.add("i", g.corners.column(g.corners.i));
+        dfi.add("j", g.corners.column(g.corners.j));
+        dfi.add("k", g.corners.column(g.corners.k));
         dfi.add("intensity", surf::float_column(scale.intensity));
         dfi.build();
         if (df.filled())
@@ -129,14 +126,7 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
     df.add("NodesSize", std::move(nodesize));
     df.add("Nodecolor", std::move(nodecolor));
     df.build();
-    if (df.filled())
-        fig.attr("add_scatter3d")(
-            "x"_a = df["x"], "y"_a = df["y"], "z"_a = df["z"],
-            "mode"_a = kit::off(draw_nodes) ? "lines" : "lines+markers", "line"_a = surf::outline_line(1, shadow),
-            "marker"_a = surf::outline_marker(df, draw_nodes, shadow),
-            "name"_a = shadow ? "ShadowVolume" : kit::live::VolumeLines.name, "hoverinfo"_a = hover ? "text" : "none",
-            "hovertext"_a = hover ? py::object(hovertext) : py::object(py::str("")), "hoverlabel"_a = surf::hoverlabel(),
-            "showlegend"_a = false, "legendgroup"_a = shadow ? "" : kit::live::VolumeLines.group);
+    surf::add_outline(fig, df, 1, draw_nodes, shadow, hover, hovertext, "ShadowVolume", kit::live::VolumeLines);
     return py::none();
 }
 
@@ -161,28 +151,8 @@ py::object update_volume_elements(py::object fig, py::object all) {
             g.outline.gap();
         }
     });
-    kit::Stage df, dfx;
-    df.add(std::move(g.vertices), "xx", "yy", "zz");
-    df.build();
-    dfx.add(std::move(g.outline), "x", "y", "z");
-    dfx.build();
-    py::dict vertices("x"_a = df["xx"], "y"_a = df["yy"], "z"_a = df["zz"]);
-    py::dict outline("x"_a = dfx["x"], "y"_a = dfx["y"], "z"_a = dfx["z"]);
-    if (frame) {
-        kit::Stage dfi;
-        dfi.add("i", surf::index_column(g.I, g.gap));
-        dfi.add("j", surf::index_column(g.J, g.gap));
-        dfi.add("k", surf::index_column(g.K, g.gap));
-        dfi.build();
-        vertices["i"] = dfi["i"];
-        vertices["j"] = dfi["j"];
-        vertices["k"] = dfi["k"];
-        return kit::pair({kit::live::VolumeMesh.name, kit::live::VolumeLines.name},
-                         {kit::trace("Mesh3d", vertices), kit::trace("Scatter3d", outline)});
-    }
-    kit::update(fig, kit::live::VolumeMesh, vertices);
-    if (dfx.filled()) kit::update(fig, kit::live::VolumeLines, outline);
-    return py::none();
+    return surf::finish_update(fig, frame, std::move(g.vertices), g.corners, std::move(g.outline),
+                               {"xx", "yy", "zz", "i", "j", "k"}, kit::live::VolumeMesh, kit::live::VolumeLines);
 }
 
 }  // namespace tessel
