@@ -17,6 +17,19 @@ bool truthy(py::handle v) {
 std::string str(py::handle v) { return py::str(v).cast<std::string>(); }
 std::string repr(py::handle v) { return py::repr(v).cast<std::string>(); }
 
+py::object read_whole(py::handle name, const char *mode) {
+    py::object file = py::module_::import("builtins").attr("open")(name, mode);
+    py::object data;
+    try {
+        data = file.attr("read")();
+    } catch (...) {
+        file.attr("close")();
+        throw;
+    }
+    file.attr("close")();
+    return data;
+}
+
 void ModuleGlobals::bind(py::module_ &m) { dict_ = PyModule_GetDict(m.ptr()); }
 
 py::object ModuleGlobals::get(const char *name) const {
