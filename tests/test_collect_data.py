@@ -133,7 +133,7 @@ def test_source_values_are_handed_on_and_never_changed():
     fixed = [1, 2, 3, 4, 5, 6]
     src = use(Source({1: [1, 2, 3], 2: [1, 2, 3]}, {5: [1, 2]}, fixed={1: fixed}))
     d3 = _Tessel._GetOpsData("")
-    assert d3["FixedNodesDoFs"][1] is fixed
+    assert d3["FixedNodesDoFs"][1] is fixed and d3["EleTagNodes"][5] is src.eles[5]
     d2 = _Tessel._GetOpsData("", VerticalAxis=2)
     assert d2["NodeCoordDict"][1] == [1, 3, 2] and d2["FixedNodesDoFs"][1] == [1, 3, 2, 4, 6, 5]
     assert fixed == [1, 2, 3, 4, 5, 6] and src.nodes[1] == [1, 2, 3]
@@ -166,6 +166,8 @@ def test_stored_2d_model_widened_on_copies():
     assert first == again
     assert first["NodeCoordDict"] == {1: [0, 0.0, 0], 2: [3, 0.0, 0], 3: [3, 0.0, 4]}
     assert first["DimNumb"] == 2 and nodes == {1: [0, 0], 2: [3, 0], 3: [3, 4]}
+    stored = Gantrel._objs.BaseDataObj
+    assert first["NodesTags"] is stored.nodeTagsList and first["EleTags"] is stored.eleTagsList
     assert first["ZeroElements"] == [12] and first["TwoHeadElements"] == [10, 11]
     assert first["Ave2HEleLength"] == 3.5 and first["AveSVEleLength"] == 0
     # the stored model's own section answers, as they are
