@@ -43,6 +43,10 @@ void print(Args &&...args) {
     py::module_::import("builtins").attr("print")(std::forward<Args>(args)...);
 }
 
+// `open(name, mode).read()` with the file closed again before returning, also
+// when reading fails: no handle outlives the call.
+py::object read_whole(py::handle name, const char *mode = "r");
+
 // The globals of one extension module, read at every use so that a rebinding
 // (a test swapping `_go`, a layer lengthening `collist`) is seen by later calls.
 class ModuleGlobals {
