@@ -60,6 +60,9 @@ public:
     // direct road and fall back to a Python call only after a rebinding.
     void snapshot();
     bool unchanged(const char *name) const;
+    // The same for a name given as a Python str (keep it interned and reuse
+    // it: no str is built per call, for tests made once per element).
+    bool unchanged(py::handle name) const;
     py::dict dict() const { return py::reinterpret_borrow<py::dict>(dict_); }
 
 private:
