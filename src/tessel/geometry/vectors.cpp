@@ -4,8 +4,6 @@
 #include "tessel/geometry/kit.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <initializer_list>
 #include <map>
 #include <string>
 
