@@ -1,3 +1,7 @@
 #include <pybind11/pybind11.h>
 
-PYBIND11_MODULE(Kinora, m) { (void)m; }
+#include "kinora/gif.hpp"
+
+PYBIND11_MODULE(Kinora, m) {
+    kinora::register_gif(m);
+}

@@ -9,69 +9,65 @@ lumora::ModuleGlobals G;
 
 namespace {
 
-// The options of the live figure with their defaults, a new table (and new lists) per call.
-py::dict live_defaults() {
-    py::dict d;
-    d["draw_wire_shadow"] = true;
-    d["fig_width"] = 1000;
-    d["fig_height"] = 800;
-    d["draw_nodes"] = true;
-    d["show_nodes_tag"] = false;
-    d["show_elemens_tag"] = false;
-    d["onhover_message"] = false;
-    d["title"] = "Lumora Vigilan";
-    d["image_type"] = py::none();
-    d["image_filename"] = "Lumora";
-    d["plot_legends"] = false;
-    d["vertical_axis"] = 3;
-    d["show_constrained"] = false;
-    d["not_show_retained_list"] = py::list();
-    d["constrained_size"] = 6;
-    d["Nodes_color_tag"] = py::list();
-    d["Nodes_color"] = py::list();
-    d["Element_color_tag"] = py::list();
-    d["Elements_color"] = py::list();
-    d["Nodes_Size_tag"] = py::list();
-    d["Nodes_Size"] = py::list();
-    d["Elements_width"] = 3;
-    d["supports_size"] = py::none();
-    d["show_supports_desc"] = true;
-    return d;
+// The live figure's options with their defaults, in the order they are read.
+const chrome::Signature &live_options() {
+    using namespace chrome;
+    static const Signature sig("VigilanObj", {{"draw_wire_shadow", d_bool(true)},
+                                              {"fig_width", d_int(1000)},
+                                              {"fig_height", d_int(800)},
+                                              {"draw_nodes", d_bool(true)},
+                                              {"show_nodes_tag", d_bool(false)},
+                                              {"show_elemens_tag", d_bool(false)},
+                                              {"onhover_message", d_bool(false)},
+                                              {"title", d_str("Lumora Vigilan")},
+                                              {"image_type", d_none()},
+                                              {"image_filename", d_str("Lumora")},
+                                              {"plot_legends", d_bool(false)},
+                                              {"vertical_axis", d_int(3)},
+                                              {"show_constrained", d_bool(false)},
+                                              {"not_show_retained_list", d_list()},
+                                              {"constrained_size", d_int(6)},
+                                              {"Nodes_color_tag", d_list()},
+                                              {"Nodes_color", d_list()},
+                                              {"Element_color_tag", d_list()},
+                                              {"Elements_color", d_list()},
+                                              {"Nodes_Size_tag", d_list()},
+                                              {"Nodes_Size", d_list()},
+                                              {"Elements_width", d_int(3)},
+                                              {"supports_size", d_none()},
+                                              {"show_supports_desc", d_bool(true)}});
+    return sig;
 }
 
-// plotmode 1 to 8 by equality (7.0 is 7); 0 for any other value.
-int live_mode(py::handle plotmode) {
-    for (int k = 1; k <= 8; ++k)
-        if (lumora::eq(plotmode, py::int_(k))) return k;
-    return 0;
-}
+// 1, 2, 3 and 7 draw into a widget figure, 4, 5, 6 and 8 into a plain one.
+const chrome::FigureModes kLiveModes{{1, 2, 3, 7}, {4, 5, 6, 8}};
 
 }  // namespace
 
 py::object VigilanObj(py::object plotmode, py::kwargs kwargs) {
-    G.get("_kl")();
-    py::dict defaults = live_defaults();
-    py::dict o;
+    chrome::refresh_logo(G);
+    // kwArgsDefaults is a new table (with new lists) at every call; each option is looked up
+    // through _SetKWarg, and the values found are bound by name for the steps below.
+    const chrome::Signature &sig = live_options();
+    py::dict defaults;
+    for (const chrome::Param &p : sig.params()) defaults[p.name] = p.dflt.make();
+    py::dict found;
     py::object setkw = G.get("_SetKWarg");
-    for (auto item : defaults) o[item.first] = setkw(item.first, kwargs, defaults);
+    for (const chrome::Param &p : sig.params()) found[p.name] = setkw(p.name, kwargs, defaults);
+    chrome::Bound o = sig.bind(py::args(), py::kwargs(found));
 
-    py::object title = link_title(o["title"]);
-    StyleDicts styles = style_dicts(o);
+    py::object title = chrome::link_title(o["title"]);
+    chrome::StyleDicts styles = chrome::style_dicts(o);
 
     // A mode with no figure class would leave the previous live figure to receive this call's
     // background, layers and layout: refuse it before any live state changes.
-    int mode = live_mode(plotmode);
-    if (!mode)
-        throw py::value_error("plotmode of VigilanObj takes only a value from 1 to 8, not " + lumora::repr(plotmode));
+    chrome::check_plotmode(plotmode, kLiveModes);
 
     G.set("GVerticalAxis", o["vertical_axis"]);
     G.set("Gnot_show_retained_list", o["not_show_retained_list"]);
 
-    py::object go = G.get("_go");
-    bool widget = mode == 1 || mode == 2 || mode == 3 || mode == 7;
-    py::object fig = go.attr(widget ? "FigureWidget" : "Figure")();
+    py::object fig = chrome::new_figure(G, plotmode, kLiveModes);
     G.set("_figReal", fig);
-    fig.attr("update_layout")("plot_bgcolor"_a = "white");
 
     py::object data;
     if (!lumora::guarded(kReadError, [&] { data = G.get("_GetOpsData")("", "VerticalAxis"_a = o["vertical_axis"]); }))
@@ -86,8 +82,8 @@ py::object VigilanObj(py::object plotmode, py::kwargs kwargs) {
     auto element_layer = [&](const char *layer, bool line_layer) {
         py::dict kw("nodes_data_tag"_a = py::list(), "nodes_data"_a = py::list(), "elements_data_tag"_a = py::list(),
                     "elements_data"_a = py::list(), "onhover_message"_a = o["onhover_message"],
-                    "nodes_tag_color_dict"_a = styles.node_colors, "ele_tag_color_dict"_a = styles.element_colors,
-                    "nodes_tag_size_dict"_a = styles.node_sizes);
+                    "nodes_tag_color_dict"_a = styles.nodes_color, "ele_tag_color_dict"_a = styles.ele_color,
+                    "nodes_tag_size_dict"_a = styles.nodes_size);
         if (line_layer) {
             kw["elements_width"] = o["Elements_width"];
             kw["Shrink_Size"] = 1;
@@ -114,7 +110,8 @@ py::object VigilanObj(py::object plotmode, py::kwargs kwargs) {
     lumora::guarded("Error in plotting supports",
             [&] { G.get("_PlotSupports")(fig, data, o["supports_size"], o["show_supports_desc"]); });
 
-    finish_figure(fig, title, o, mode);
+    chrome::close_figure(G, fig, title, o["fig_width"], o["fig_height"], chrome::Look{});
+    chrome::output(G, fig, plotmode, o["image_type"], o["image_filename"]);
     return py::none();
 }
 

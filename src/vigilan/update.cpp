@@ -61,7 +61,7 @@ py::object VigilanUpdate(py::kwargs kwargs) {
             [&] { G.get("_UpdateVolumeElements")(G.get("_figReal"), G.get("_allData")); });
     lumora::guarded("Error in updating supports", [&] { G.get("_UpdateSupports")(G.get("_figReal"), G.get("_allData")); });
 
-    G.get("_figReal").attr("update_layout")("title"_a = py::dict("text"_a = link_title(title)));
+    G.get("_figReal").attr("update_layout")("title"_a = py::dict("text"_a = chrome::link_title(title)));
     return py::none();
 }
 

@@ -1,7 +1,7 @@
 // The live figure: drawn once by VigilanObj, moved in place by VigilanUpdate.
 #pragma once
 
-#include "common/pysem.hpp"
+#include "commands/chrome/chrome.hpp"
 
 namespace vigilan {
 namespace py = pybind11;
@@ -14,13 +14,5 @@ inline constexpr const char *kReadError = "Err: Error in reading data from OpenS
 
 py::object VigilanObj(py::object plotmode, py::kwargs kwargs);
 py::object VigilanUpdate(py::kwargs kwargs);
-
-// Pieces of the shared figure chrome used here (glue.cpp).
-py::object link_title(py::handle title);
-struct StyleDicts {
-    py::dict node_colors, element_colors, node_sizes;
-};
-StyleDicts style_dicts(py::dict options);
-void finish_figure(py::object fig, py::object title, py::dict options, int mode);
 
 }  // namespace vigilan

@@ -1,0 +1,139 @@
+"""Live update and GIF export against their floors, measured in the same run.
+
+    PYTHONPATH=build/dev/pkg python bench/bench_vigilan.py [--nodes 10000] [--steps 20] [--images 6]
+
+1. VigilanUpdate per analysis step on a frame of about --nodes nodes, against the floor of the
+   same update_traces calls on the same figure with the coordinate arrays already made.
+2. PlotAnimeGif per image, against kaleido rendering the same figure alone (engine warm in both).
+"""
+import argparse
+import os
+import statistics
+import tempfile
+import time
+
+import openseespy.opensees as ops
+import plotly.graph_objects as go
+
+from lumora import Kinora, Vigilan
+
+
+def frame(nodes):
+    """Columns on a square grid, fixed at their feet, tied at each floor by beams along x and y."""
+    ops.wipe()
+    ops.model("basic", "-ndm", 3, "-ndf", 6)
+    side = 10
+    floors = max(1, nodes // (side * side) - 1)
+    tag = lambda i, j, k: 1 + i + side * (j + side * k)
+    for k in range(floors + 1):
+        for j in range(side):
+            for i in range(side):
+                ops.node(tag(i, j, k), 4.0 * i, 4.0 * j, 3.0 * k)
+    for j in range(side):
+        for i in range(side):
+            ops.fix(tag(i, j, 0), 1, 1, 1, 1, 1, 1)
+    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
+    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
+    sec = (0.09, 3e7, 1.2e7, 1e-3, 7e-4, 7e-4)
+    e = 0
+    for k in range(floors + 1):
+        for j in range(side):
+            for i in range(side):
+                if k:
+                    e += 1
+                    ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *sec, 1)
+                    if i:
+                        e += 1
+                        ops.element("elasticBeamColumn", e, tag(i - 1, j, k), tag(i, j, k), *sec, 2)
+                    if j:
+                        e += 1
+                        ops.element("elasticBeamColumn", e, tag(i, j - 1, k), tag(i, j, k), *sec, 2)
+    return [tag(i, j, k) for k in range(1, floors + 1) for j in range(side) for i in range(side)]
+
+
+def move(free, step):
+    """Displace every free node as the step's sway would (the solver's state, not timed)."""
+    for n, t in enumerate(free):
+        ops.setNodeDisp(t, 1, 0.001 * step * (1 + n % 7), "-commit")
+        ops.setNodeDisp(t, 2, -0.0005 * step, "-commit")
+
+
+def best(fn, repeat):
+    times = []
+    for _ in range(repeat):
+        t = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - t)
+    return statistics.median(times)
+
+
+def bench_update(nodes, steps):
+    free = frame(nodes)
+    count = len(ops.getNodeTags())
+    Vigilan._disp = lambda fig: None
+    Vigilan.VigilanObj(8)
+    fig = Vigilan._figReal
+    times = []
+    for s in range(1, steps + 1):
+        move(free, s)
+        t = time.perf_counter()
+        Vigilan.VigilanUpdate()
+        times.append(time.perf_counter() - t)
+    live = statistics.median(times)
+
+    # The floor: the same in-place trace updates, the arrays already in hand.
+    moved = {"TwoHeadElements", "TwoHeadElementsMiddleNodeTrace", "TransitionalSupports", "RotationalSupports"}
+    ready = []
+    for n, t in enumerate(fig.data):
+        if t.name in moved and not t.name.startswith("Shadow") and t.legendgroup:
+            ready.append((n, dict(x=t.x, y=t.y, z=t.z)))
+    floor = best(lambda: [fig.update_traces(patch, selector=n) for n, patch in ready], steps)
+    print(f"VigilanUpdate, {count} nodes: {live * 1e3:8.1f} ms/step   floor {floor * 1e3:8.1f} ms   "
+          f"ratio {live / floor:5.2f} (target 1.5)")
+
+
+def bench_gif(nodes, images):
+    free = frame(nodes)
+    Kinora.RecorderReset()
+    for s in range(1, images):
+        move(free, s)
+        Kinora.Record()
+    kept = []
+
+    class Kept(go.Figure):
+        def to_image(self, *a, **kw):
+            kept.append(self)
+            return super().to_image(*a, **kw)
+
+    go_module = Kinora._go
+    Kinora._go = type("go", (), {"Figure": Kept, "layout": go.layout})
+    try:
+        go.Figure().to_image(format="png")  # the engine is warm for both measurements
+        t = time.perf_counter()
+        Kinora.PlotAnimeGif(fig_width=800, fig_height=600)
+        per_image = (time.perf_counter() - t) / images
+    finally:
+        Kinora._go = go_module
+    fig = go.Figure(kept[0])
+    floor = best(lambda: fig.to_image(format="png"), images)
+    print(f"PlotAnimeGif, {len(ops.getNodeTags())} nodes, {images} images: {per_image * 1e3:8.1f} ms/image   "
+          f"floor {floor * 1e3:8.1f} ms   ratio {per_image / floor:5.2f} (target 1.2)")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--nodes", type=int, default=10000)
+    p.add_argument("--steps", type=int, default=20)
+    p.add_argument("--images", type=int, default=6)
+    p.add_argument("--gif-nodes", type=int, default=1000)
+    a = p.parse_args()
+    import plotly.io as pio
+
+    pio.kaleido.scope.mathjax = None
+    os.chdir(tempfile.mkdtemp(prefix="lumora-bench-"))
+    bench_update(a.nodes, a.steps)
+    bench_gif(a.gif_nodes, a.images)
+
+
+if __name__ == "__main__":
+    main()
