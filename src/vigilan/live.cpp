@@ -42,9 +42,16 @@ const chrome::Signature &live_options() {
 // 1, 2, 3 and 7 draw into a widget figure, 4, 5, 6 and 8 into a plain one.
 const chrome::FigureModes kLiveModes{{1, 2, 3, 7}, {4, 5, 6, 8}};
 
+const chrome::Signature &live_call() {
+    static const chrome::Signature sig("VigilanObj", {{"plotmode", chrome::d_int(7)}});
+    return sig;
+}
+
 }  // namespace
 
-py::object VigilanObj(py::object plotmode, py::kwargs kwargs) {
+py::object VigilanObj(py::args args, py::kwargs kwargs) {
+    chrome::Bound call = live_call().bind(args, kwargs);
+    py::object plotmode = call["plotmode"];
     chrome::refresh_logo(G);
     // kwArgsDefaults is a new table (with new lists) at every call; each option is looked up
     // through _SetKWarg, and the values found are bound by name for the steps below.
@@ -53,7 +60,7 @@ py::object VigilanObj(py::object plotmode, py::kwargs kwargs) {
     for (const chrome::Param &p : sig.params()) defaults[p.name] = p.dflt.make();
     py::dict found;
     py::object setkw = G.get("_SetKWarg");
-    for (const chrome::Param &p : sig.params()) found[p.name] = setkw(p.name, kwargs, defaults);
+    for (const chrome::Param &p : sig.params()) found[p.name] = setkw(p.name, call.kwargs(), defaults);
     chrome::Bound o = sig.bind(py::args(), py::kwargs(found));
 
     py::object title = chrome::link_title(o["title"]);

@@ -30,9 +30,8 @@ PYBIND11_MODULE(Vigilan, m) {
     py::setattr(m, "_allData", py::list());
     py::setattr(m, "GVerticalAxis", py::int_(3));
 
-    m.def("VigilanObj", &VigilanObj, py::arg("plotmode") = 7,
-          "VigilanObj(plotmode=7, **kwargs)\n\nDraw the model once into the live figure kept by the module and "
+    m.def("VigilanObj", &VigilanObj,
+          "VigilanObj(plotmode=7, **options)\n\nDraw the model once into the live figure kept by the module and "
           "show it.");
-    m.def("VigilanUpdate", &VigilanUpdate,
-          "VigilanUpdate(**kwargs)\n\nMove the live figure in place to the current displacements of the model.");
+    m.def("VigilanUpdate", &VigilanUpdate, "Move the live figure in place to the current displacements of the model.");
 }

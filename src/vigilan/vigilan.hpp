@@ -12,7 +12,7 @@ extern lumora::ModuleGlobals G;
 
 inline constexpr const char *kReadError = "Err: Error in reading data from OpenSees or TCL data file";
 
-py::object VigilanObj(py::object plotmode, py::kwargs kwargs);
+py::object VigilanObj(py::args args, py::kwargs kwargs);
 py::object VigilanUpdate(py::kwargs kwargs);
 
 }  // namespace vigilan
