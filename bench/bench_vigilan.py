@@ -81,13 +81,18 @@ def bench_update(nodes, steps):
         times.append(time.perf_counter() - t)
     live = statistics.median(times)
 
-    # The floor: the same in-place trace updates, the arrays already in hand.
-    moved = {"TwoHeadElements", "TwoHeadElementsMiddleNodeTrace", "TransitionalSupports", "RotationalSupports"}
+    # The floor: the same in-place updates of the live traces, their arrays already in hand.
+    moved = {"ZeroElements", "Constrained", "TwoHeadElementsMiddleNodeTrace", "TwoHeadElements", "ShellElements",
+             "ShellElementsLinePoints", "FilledVolumeElements", "VolumeElements", "TransitionalSupports",
+             "RotationalSupports"}
     ready = []
-    for n, t in enumerate(fig.data):
-        if t.name in moved and not t.name.startswith("Shadow") and t.legendgroup:
-            ready.append((n, dict(x=t.x, y=t.y, z=t.z)))
-    floor = best(lambda: [fig.update_traces(patch, selector=n) for n, patch in ready], steps)
+    for t in fig.data:
+        if t.name in moved and t.showlegend is False and t.legendgroup:
+            patch = dict(x=t.x, y=t.y, z=t.z)
+            if t.name == "ZeroElements":
+                patch["marker_color"] = t.marker.color
+            ready.append((patch, dict(name=t.name, showlegend=False, legendgroup=t.legendgroup)))
+    floor = best(lambda: [fig.update_traces(patch, selector=sel) for patch, sel in ready], steps)
     print(f"VigilanUpdate, {count} nodes: {live * 1e3:8.1f} ms/step   floor {floor * 1e3:8.1f} ms   "
           f"ratio {live / floor:5.2f} (target 1.5)")
 
