@@ -127,11 +127,11 @@ def test_arguments_by_position_and_keyword(live_state):
     assert Vigilan._figReal == [] and not hasattr(Vigilan, "Gnot_show_retained_list")
 
 
-def test_failed_model_read_keeps_previous_data(ops, live_state, capsys):
+def test_failed_model_read_keeps_previous_data(ops, live_state, monkeypatch, capsys):
     portal(ops)
     Vigilan.VigilanObj(8)
     data = Vigilan._allData
-    ops.wipe()
+    monkeypatch.setattr(Vigilan, "_GetOpsData", boom)
     capsys.readouterr()
     kept = [7]
     Vigilan.VigilanObj(8, vertical_axis=2, not_show_retained_list=kept, draw_node=False)

@@ -68,16 +68,34 @@ Axes scene_axes_of(py::handle vertical_axis) {
     return ax;
 }
 
-// c + f * v as Python computes it; plain double arithmetic where all three are floats.
-py::object shifted(PyObject *c, PyObject *f, PyObject *v) {
-    if (PyFloat_CheckExact(c) && PyFloat_CheckExact(v) && PyFloat_CheckExact(f))
-        return py::float_(PyFloat_AS_DOUBLE(c) + PyFloat_AS_DOUBLE(f) * PyFloat_AS_DOUBLE(v));
-    py::object fv = py::reinterpret_steal<py::object>(PyNumber_Multiply(f, v));
-    if (!fv) throw py::error_already_set();
-    py::object r = py::reinterpret_steal<py::object>(PyNumber_Add(c, fv.ptr()));
-    if (!r) throw py::error_already_set();
-    return r;
-}
+// `c + f * v` as Python computes it. With c and v floats and f a float or a plain int, Python
+// itself computes in doubles (an int factor converted exactly), so C++ does the same.
+class Shift {
+public:
+    explicit Shift(py::handle factor) : f_(factor) {
+        if (PyFloat_CheckExact(factor.ptr())) {
+            fast_ = true, fd_ = PyFloat_AS_DOUBLE(factor.ptr());
+        } else if (PyLong_CheckExact(factor.ptr())) {
+            int overflow = 0;
+            long long i = PyLong_AsLongLongAndOverflow(factor.ptr(), &overflow);
+            if (!overflow && i > -(1LL << 53) && i < (1LL << 53)) fast_ = true, fd_ = static_cast<double>(i);
+        }
+    }
+    py::object operator()(PyObject *c, PyObject *v) const {
+        if (fast_ && PyFloat_CheckExact(c) && PyFloat_CheckExact(v))
+            return py::float_(PyFloat_AS_DOUBLE(c) + fd_ * PyFloat_AS_DOUBLE(v));
+        py::object fv = py::reinterpret_steal<py::object>(PyNumber_Multiply(f_.ptr(), v));
+        if (!fv) throw py::error_already_set();
+        py::object r = py::reinterpret_steal<py::object>(PyNumber_Add(c, fv.ptr()));
+        if (!r) throw py::error_already_set();
+        return r;
+    }
+
+private:
+    py::handle f_;
+    bool fast_ = false;
+    double fd_ = 0;
+};
 
 py::object item(py::handle seq, int k) {
     py::object v = py::reinterpret_steal<py::object>(PySequence_GetItem(seq.ptr(), k));
@@ -93,24 +111,25 @@ struct Step {
     py::dict coords;
 };
 
-Step scene_step(py::handle record, const Axes &ax, py::handle coords, py::handle scale) {
+Step scene_step(py::handle record, const Axes &ax, py::handle coords, const Shift &shift) {
     Step s;
     if (!ax.reorder) {
         s.disp = py::reinterpret_borrow<py::object>(record);
     } else {
         py::dict d;
-        for (auto kv : py::reinterpret_borrow<py::dict>(record)) {
-            py::list v(3);
-            for (int k = 0; k < 3; ++k) v[k] = item(kv.second, ax.a[k]);
-            d[kv.first] = v;
+        for (py::handle kv : record.attr("items")()) {
+            py::object v = kv[py::int_(1)];
+            py::list moved;
+            for (int k : ax.a) moved.append(item(v, k));
+            d[kv[py::int_(0)]] = moved;
         }
         s.disp = d;
     }
-    for (auto kv : py::reinterpret_borrow<py::dict>(s.disp)) {
-        py::object c = py::reinterpret_borrow<py::object>(coords)[kv.first];
-        py::tuple p(3);
-        for (int k = 0; k < 3; ++k) p[k] = shifted(item(c, k).ptr(), scale.ptr(), item(kv.second, k).ptr());
-        s.coords[kv.first] = p;
+    for (py::handle kv : s.disp.attr("items")()) {
+        py::object tag = kv[py::int_(0)], v = kv[py::int_(1)];
+        py::object c = coords[tag];
+        s.coords[tag] = py::make_tuple(shift(item(c, 0).ptr(), item(v, 0).ptr()), shift(item(c, 1).ptr(), item(v, 1).ptr()),
+                                       shift(item(c, 2).ptr(), item(v, 2).ptr()));
     }
     return s;
 }
@@ -177,11 +196,11 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
     py::object lo[3], hi[3];
     for (int k = 0; k < 3; ++k) lo[k] = hi[k] = item(first, k);
     Axes ax = scene_axes_of(b["vertical_axis"]);
-    py::object scale = b["scale_factor"];
+    Shift shift(b["scale_factor"]);
     py::object records = G.get("_RecorderReadStepListAll")(b["recorderfilename"]);
     std::vector<Step> steps;
     for (py::handle record : records) {
-        steps.push_back(scene_step(record, ax, coords, scale));
+        steps.push_back(scene_step(record, ax, coords, shift));
         auto r = lumora::extents(steps.back().coords.attr("values")());
         for (int k = 0; k < 3; ++k) {
             if (lumora::py_less(lo[k].ptr(), r[k][0].ptr(), Py_GT)) lo[k] = r[k][0];
