@@ -6,9 +6,11 @@ import plotly.io as pio
 import pytest
 from PIL import Image
 
-from lumora import Gantrel, Kinora
+from live_models import slab, stand_in_line_layers
 
-from live_models import portal
+stand_in_line_layers()
+
+from lumora import Gantrel, Kinora  # noqa: E402
 
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 
@@ -43,8 +45,11 @@ def states(monkeypatch):
     return notes
 
 
+OUTLINES = "ShellElementsLinePoints"
+
+
 def record_analysis(ops, steps):
-    analyse = portal(ops)
+    analyse = slab(ops)
     Kinora.RecorderReset()
     for _ in range(steps):
         analyse()
@@ -66,23 +71,24 @@ def test_recorded_analysis_written_as_gif(ops, states):
     assert pio.kaleido.scope.mathjax is None
     # the first image is the undeformed model, the later ones move; the shadow never moves
     first, *later = states.images
-    beams = [img["traces"]["TwoHeadElements"] for img in states.images]
-    assert beams[0][0][:2] == (0.0, 0.0) and beams[0][2][:2] == (0.0, 3.0)
-    assert beams[1] != beams[0] and beams[2] != beams[1]
-    assert all(img["traces"]["ShadowTwoHead"] == first["traces"]["ShadowTwoHead"] for img in later)
+    heights = [[v for v in img["traces"][OUTLINES][2] if v is not None] for img in states.images]
+    assert set(heights[0]) == {0.0} and min(heights[1]) < 0 and min(heights[2]) < min(heights[1])
+    assert all(img["traces"]["ShadowShell"] == first["traces"]["ShadowShell"] for img in later)
     assert all(img["scene"] == first["scene"] for img in later)
     assert first["kwargs"] == {"format": "png"}
 
 
-def stored_frame(records):
-    """Three nodes on two beams in a stored model, and a recorder file written by hand."""
-    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0], 3: [1.0, 0.0, 1.0]}, {1: [1, 2], 2: [2, 3]})
+def stored_quad(records):
+    """One square shell in a stored model, and a recorder file written by hand."""
+    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0], 3: [1.0, 1.0, 0.0], 4: [0.0, 1.0, 0.0]},
+                     {1: [1, 2, 3, 4]})
     with open("HalcRecorder.txt", "w") as f:
         f.write("".join(r + "%%" for r in records))
 
 
-REST = '{"1": [0, 0, 0, 0, 0, 0], "2": [0, 0, 0, 0, 0, 0], "3": [0, 0, 0, 0, 0, 0]}'
-MOVE = '{"1": [0.1, 0, -0.2, 0, 0, 0], "2": [1, 2, 3, 4, 5, 6], "3": [0.0, 0.5, 0.0, 0, 0, 0]}'
+REST = '{"1": [0, 0, 0, 0, 0, 0], "2": [0, 0, 0, 0, 0, 0], "3": [0, 0, 0, 0, 0, 0], "4": [0, 0, 0, 0, 0, 0]}'
+MOVE = ('{"1": [0.1, 0, -0.2, 0, 0, 0], "2": [1, 2, 3, 4, 5, 6], "3": [0.0, 0.5, 0.0, 0, 0, 0], '
+        '"4": [0.0, 0.0, 0.0, 0, 0, 0]}')
 
 
 @pytest.mark.parametrize("axis, disp1, disp2, pos1", [
@@ -93,15 +99,15 @@ MOVE = '{"1": [0.1, 0, -0.2, 0, 0, 0], "2": [1, 2, 3, 4, 5, 6], "3": [0.0, 0.5, 
     (7, (0.1, 0, -0.2, 0, 0, 0), (1, 2, 3, 4, 5, 6), (1.0, 0.0, -2.0)),
 ])
 def test_steps_in_scene_axes_and_scaled(states, monkeypatch, axis, disp1, disp2, pos1):
-    stored_frame([MOVE])
+    stored_quad([MOVE])
     seen = []
-    update = Kinora._UpdateTwoHeadElements
+    update = Kinora._UpdateShellElements
 
     def spy(fig, data):
         seen.append((dict(data["NodeDispDict"]), dict(data["NodeCoordDispDict"])))
         return update(fig, data)
 
-    monkeypatch.setattr(Kinora, "_UpdateTwoHeadElements", spy)
+    monkeypatch.setattr(Kinora, "_UpdateShellElements", spy)
     Kinora.PlotAnimeGif(scale_factor=10, vertical_axis=axis)
     ((disp, coords),) = seen
     assert disp[1] == disp1 and disp[2] == disp2
@@ -110,10 +116,10 @@ def test_steps_in_scene_axes_and_scaled(states, monkeypatch, axis, disp1, disp2,
 
 
 def test_frame_holds_every_step_and_first_image_is_undeformed(states):
-    stored_frame([REST, MOVE, REST])
+    stored_quad([REST, MOVE, REST])
     Kinora.PlotAnimeGif(scale_factor=10)
     first = states.images[0]
-    x, y, z = first["traces"]["TwoHeadElements"]
+    x, y, z = first["traces"][OUTLINES]
     assert (x[0], y[0], z[0]) == (0.0, 0.0, 0.0)
     # the box already reaches node 2 at x = 1 + 10 and node 1 at z = -2 when the first image is made
     (x0, x1), (y0, y1), (z0, z1) = first["scene"]
@@ -125,14 +131,14 @@ def test_frame_holds_every_step_and_first_image_is_undeformed(states):
 
 
 def test_no_records_gives_one_image(states):
-    stored_frame([])
+    stored_quad([])
     Kinora.PlotAnimeGif()
     assert len(states.images) == 1
     assert Image.open("Lumora.gif").n_frames == 1
 
 
 def test_other_recorder_file_and_unknown_keywords(states, capsys):
-    stored_frame([MOVE, MOVE])
+    stored_quad([MOVE, MOVE])
     with open("other.txt", "w") as f:
         f.write(REST + "%%")
     Kinora.PlotAnimeGif(recorderfilename="other.txt", plotmode=3, image_filename="x", TCL_datafile="")
@@ -142,7 +148,7 @@ def test_other_recorder_file_and_unknown_keywords(states, capsys):
 
 
 def test_errors_after_the_layers_reach_the_caller(states):
-    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {1: [1, 2]})
+    stored_quad([])
     with pytest.raises(FileNotFoundError):
         Kinora.PlotAnimeGif(recorderfilename="missing.txt")
     with open("HalcRecorder.txt", "w") as f:
@@ -189,8 +195,9 @@ def test_each_layer_has_its_own_guard(ops, states, monkeypatch, capsys, name, me
     assert capsys.readouterr().out == message + "\n"
     assert len(states.images) == 2
     names = set(states.images[0]["traces"])
-    assert ("TwoHeadElements" in names) == (name != "_PlotTwoHeadElements")
-    assert ("ShadowTwoHead" in names) == (name != "_PlotWireShadow")
+    assert (OUTLINES in names) == (name != "_PlotShellElements")
+    assert ("ShadowShell" in names) == (name != "_PlotWireShadow")
+    assert ("TransitionalSupports" in names) == (name != "_PlotSupports")
 
 
 @pytest.mark.parametrize("value, drawn", [(True, True), (1, True), ("yes", False), (False, False)])
@@ -198,7 +205,7 @@ def test_switches_are_equality_with_true(ops, states, value, drawn):
     record_analysis(ops, 1)
     Kinora.PlotAnimeGif(draw_wire_shadow=value, show_constrained=value)
     names = set(states.images[0]["traces"])
-    assert ("ShadowTwoHead" in names) == drawn and ("Constrained" in names) == drawn
+    assert ("ShadowShell" in names) == drawn and ("Constrained" in names) == drawn
 
 
 def test_chrome_of_the_gif(ops, states):

@@ -3,18 +3,20 @@ import copy
 import plotly.graph_objects as go
 import pytest
 
-from lumora import Vigilan
+from live_models import slab, stand_in_line_layers
 
-from live_models import portal
+stand_in_line_layers()
+
+from lumora import Vigilan  # noqa: E402
 
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
-DOCS = 'href="'
+OUTLINES = "ShellElementsLinePoints"
 
 
 @pytest.fixture(autouse=True)
 def live_state(monkeypatch):
-    """Each test starts from the state of a freshly loaded module, nothing is ever shown,
-    and whatever the module is handed for output is kept in `shown`."""
+    """Each test starts from the state of a freshly loaded module and nothing is ever shown:
+    whatever the module hands to an output lands in the returned list."""
     shown = []
     monkeypatch.setattr(Vigilan, "_figReal", [])
     monkeypatch.setattr(Vigilan, "_allData", [])
@@ -26,101 +28,110 @@ def live_state(monkeypatch):
     return shown
 
 
-def traces(fig, name):
+def boom(*args, **kwargs):
+    raise RuntimeError("boom")
+
+
+def named(fig, name):
     return [t for t in fig.data if t.name == name]
 
 
-def live(fig, name):
-    """The one trace of a name that only the live layer draws."""
-    (trace,) = traces(fig, name)
-    return trace
-
-
-def xyz(trace):
+def xyz(fig, name):
+    (trace,) = named(fig, name)
     return list(trace.x), list(trace.y), list(trace.z)
 
 
+def shadow_json(fig):
+    return copy.deepcopy([t.to_plotly_json() for t in fig.data if t.name.startswith("Shadow")])
+
+
 def test_live_figure_moves_in_place_over_steps(ops, live_state):
-    analyse = portal(ops)
-    assert Vigilan.VigilanObj(8, title="Run", plot_legends=True) is None
+    analyse = slab(ops)
+    assert Vigilan.VigilanObj(8, title="Run", plot_legends=True, show_constrained=True) is None
     fig = Vigilan._figReal
     assert live_state == [("disp", fig)] and type(fig) is go.Figure
-    data = Vigilan._allData
-    assert "NodeCoordDispDict" not in data and len(data) == 20
-    shadow = copy.deepcopy([t.to_plotly_json() for t in fig.data if t.name.startswith("Shadow")])
-    assert shadow
-    beams = live(fig, "TwoHeadElements")
-    undeformed = xyz(beams)
+    assert len(Vigilan._allData) == 20 and "NodeCoordDispDict" not in Vigilan._allData
     assert fig.layout.title.text.endswith("> Run</a>")
-    ranges, count = [], len(fig.data)
-    for step in range(3):
+    shadow, count = shadow_json(fig), len(fig.data)
+    assert shadow
+    undeformed = xyz(fig, OUTLINES)
+    legend = [t for t in fig.data if t.showlegend]
+    assert any(t.name == "Constrained" for t in legend)
+    boxes = []
+    for _ in range(3):
         analyse()
         assert Vigilan.VigilanUpdate() is None
         assert Vigilan._figReal is fig and len(fig.data) == count
-        ranges.append([tuple(fig.layout.scene[a].range) for a in ("xaxis", "yaxis", "zaxis")])
-    moved = xyz(live(fig, "TwoHeadElements"))
-    assert moved != undeformed
-    # the live trace sits at the collected displaced positions, the shadow where it was drawn
-    disp = Vigilan._allData["NodeCoordDispDict"]
-    assert moved[0][:2] == [disp[1][0], disp[3][0]] and moved[2][:2] == [disp[1][2], disp[3][2]]
-    assert [t.to_plotly_json() for t in fig.data if t.name.startswith("Shadow")] == shadow
-    legend = [t for t in fig.data if t.showlegend]
-    assert legend and all(list(t.x) == [None] for t in legend)
-    # the title is replaced by the update's own, the box only grows
-    assert fig.layout.title.text.endswith("> Lumora Vigilan</a>") and DOCS in fig.layout.title.text
-    for before, after in zip(ranges, ranges[1:]):
+        boxes.append([tuple(fig.layout.scene[a].range) for a in ("xaxis", "yaxis", "zaxis")])
+    x, y, z = xyz(fig, OUTLINES)
+    assert (x, y) == undeformed[:2] and z != undeformed[2]
+    # the outline of the first shell starts at node 1 (fixed) and reaches node 6 (loaded)
+    at = Vigilan._allData["NodeCoordDispDict"]
+    assert min(v for v in z if v is not None) == at[6][2] < 0
+    # the shadow stays where it was drawn, the legend entries stay legend-only
+    assert shadow_json(fig) == shadow
+    assert all(list(t.x) == [None] for t in fig.data if t.showlegend)
+    # the link follows the nodes it ties
+    (link,) = [t for t in named(fig, "Constrained") if not t.showlegend]
+    assert list(link.z)[:2] == [at[6][2], at[7][2]]
+    # the title is the update's own, the scene box only grows
+    assert fig.layout.title.text.endswith("> Lumora Vigilan</a>") and fig.layout.title.y == 0.99
+    for before, after in zip(boxes, boxes[1:]):
         for (lo0, hi0), (lo1, hi1) in zip(before, after):
             assert lo1 <= lo0 and hi1 >= hi0
     fig.to_json()
 
 
 def test_widget_figure_is_handed_to_display_and_followed(ops, live_state):
-    analyse = portal(ops)
+    analyse = slab(ops)
     Vigilan.VigilanObj()
     fig = Vigilan._figReal
     assert type(fig) is go.FigureWidget and live_state == [("disp", fig)]
     analyse()
     Vigilan.VigilanUpdate(scale_factor=10, auto_zoom=False)
-    assert live_state[0][1] is fig
-    disp = Vigilan._allData["NodeCoordDispDict"]
-    assert list(live(fig, "TwoHeadElements").x)[1] == disp[3][0] != 0.0
+    data = Vigilan._allData
+    assert data["NodeCoordDispDict"][6][2] == pytest.approx(10 * data["NodeDispDict"][6][2])
+    assert min(v for v in xyz(fig, OUTLINES)[2] if v is not None) == data["NodeCoordDispDict"][6][2]
+    # the next update starts again from the undeformed model
+    Vigilan.VigilanUpdate(auto_zoom=False)
+    assert Vigilan._allData["NodeCoordDispDict"][6][2] == pytest.approx(data["NodeDispDict"][6][2])
 
 
 @pytest.mark.parametrize("mode, kind, cls", [(1.0, "show", go.FigureWidget), (2, "iplot", go.FigureWidget),
                                              (3, "plot", go.FigureWidget), (4, "show", go.Figure),
-                                             (5, "iplot", go.Figure), (6, "plot", go.Figure), (7.0, "disp", go.FigureWidget)])
+                                             (5, "iplot", go.Figure), (6, "plot", go.Figure),
+                                             (7.0, "disp", go.FigureWidget)])
 def test_plotmode_picks_class_and_output(ops, live_state, monkeypatch, mode, kind, cls):
-    portal(ops)
+    slab(ops)
     monkeypatch.setattr(cls, "show", lambda self, **kw: live_state.append(("show", self, kw)))
     Vigilan.VigilanObj(mode, image_filename="run.1", image_type="svg")
     fig = Vigilan._figReal
     assert type(fig) is cls
     (out,) = live_state
-    assert out[0] == kind and out[1] is fig
+    assert out[:2] == (kind, fig)
     config = {"toImageButtonOptions": {"format": "svg", "filename": "run.1"}, "displaylogo": False}
-    if kind == "plot":
-        assert out[2] == {"image": "svg", "filename": "run.html", "config": config}
-    elif kind == "iplot":
-        assert out[2] == {"image": "svg", "filename": "run.1", "config": config}
-    elif kind == "show":
-        assert out[2] == {"config": config}
+    expected = {"show": {"config": config}, "disp": None,
+                "iplot": {"image": "svg", "filename": "run.1", "config": config},
+                "plot": {"image": "svg", "filename": "run.html", "config": config}}[kind]
+    assert out[2:] == ((expected,) if expected else ())
 
 
 @pytest.mark.parametrize("mode", [0, 9, 2.5, "7", None])
 def test_plotmode_outside_one_to_eight_leaves_live_figure_intact(ops, live_state, mode):
-    portal(ops)
-    Vigilan.VigilanObj(8, vertical_axis=3, not_show_retained_list=[3])
-    fig, data, kept = Vigilan._figReal, Vigilan._allData, Vigilan.Gnot_show_retained_list
+    slab(ops)
+    kept = [3]
+    Vigilan.VigilanObj(8, not_show_retained_list=kept)
+    fig, data = Vigilan._figReal, Vigilan._allData
     before = fig.to_json()
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match="plotmode must be 1, 2, 3, 4, 5, 6, 7 or 8"):
         Vigilan.VigilanObj(mode, vertical_axis=2, not_show_retained_list=[])
     assert Vigilan._figReal is fig and fig.to_json() == before and Vigilan._allData is data
     assert Vigilan.GVerticalAxis == 3 and Vigilan.Gnot_show_retained_list is kept
     assert len(live_state) == 1
 
 
-def test_arguments_by_position_and_keyword(live_state):
-    with pytest.raises(TypeError):
+def test_arguments_beyond_plotmode_are_keywords_only(live_state):
+    with pytest.raises(TypeError, match=r"VigilanObj\(\) takes from 0 to 1 positional arguments but 2 were given"):
         Vigilan.VigilanObj(2, 3)
     with pytest.raises(TypeError):
         Vigilan.VigilanUpdate(1)
@@ -128,13 +139,13 @@ def test_arguments_by_position_and_keyword(live_state):
 
 
 def test_failed_model_read_keeps_previous_data(ops, live_state, monkeypatch, capsys):
-    portal(ops)
+    slab(ops)
     Vigilan.VigilanObj(8)
     data = Vigilan._allData
     monkeypatch.setattr(Vigilan, "_GetOpsData", boom)
     capsys.readouterr()
     kept = [7]
-    Vigilan.VigilanObj(8, vertical_axis=2, not_show_retained_list=kept, draw_node=False)
+    Vigilan.VigilanObj(plotmode=8, vertical_axis=2, not_show_retained_list=kept, draw_node=False)
     assert capsys.readouterr().out == READ_ERROR
     fig = Vigilan._figReal
     assert type(fig) is go.Figure and not fig.data and fig.layout.plot_bgcolor == "white"
@@ -146,6 +157,19 @@ def test_update_before_any_live_figure(capsys):
     assert Vigilan.VigilanUpdate(title="x", unknown=1) is None
     assert capsys.readouterr().out == READ_ERROR
     assert Vigilan._allData == [] and Vigilan._figReal == []
+
+
+def test_failed_displacement_read_changes_nothing(ops, monkeypatch, capsys):
+    analyse = slab(ops)
+    Vigilan.VigilanObj(8)
+    fig, data = Vigilan._figReal, Vigilan._allData
+    before = fig.to_json()
+    analyse()
+    monkeypatch.setattr(Vigilan, "_GetOpsDisp", boom)
+    capsys.readouterr()
+    Vigilan.VigilanUpdate(title="new")
+    assert capsys.readouterr().out == READ_ERROR
+    assert Vigilan._allData is data and fig.to_json() == before
 
 
 DRAW_STEPS = [
@@ -160,22 +184,18 @@ DRAW_STEPS = [
 ]
 
 
-def boom(*args, **kwargs):
-    raise RuntimeError("boom")
-
-
 @pytest.mark.parametrize("name, message", DRAW_STEPS)
 def test_each_layer_has_its_own_guard(ops, monkeypatch, capsys, name, message):
-    portal(ops)
+    slab(ops)
     monkeypatch.setattr(Vigilan, name, boom)
     Vigilan.VigilanObj(8, plot_legends=True, show_constrained=True)
     assert capsys.readouterr().out == message + "\n"
     fig = Vigilan._figReal
-    assert fig.layout.title.text.endswith("> Lumora Vigilan</a>")
+    assert fig.layout.title.text.endswith("> Lumora Vigilan</a>") and len(fig.layout.images) == 1
     # every other layer still drew
     names = {t.name for t in fig.data}
-    for layer, trace in {"_PlotTwoHeadElements": "TwoHeadElements", "_PlotSupports": "TransitionalSupports",
-                         "_PlotZeroLengthElements": "ZeroElements", "_PlotWireShadow": "ShadowTwoHead"}.items():
+    for layer, trace in {"_PlotShellElements": OUTLINES, "_PlotSupports": "TransitionalSupports",
+                         "_PlotWireShadow": "ShadowShell", "_PlotLegend": "Shell Elements"}.items():
         assert (trace in names) == (layer != name)
 
 
@@ -191,24 +211,24 @@ UPDATE_STEPS = [
 
 @pytest.mark.parametrize("name, message", UPDATE_STEPS)
 def test_each_update_has_its_own_guard(ops, monkeypatch, capsys, name, message):
-    analyse = portal(ops)
+    analyse = slab(ops)
     Vigilan.VigilanObj(8, show_constrained=True, title="T")
     fig = Vigilan._figReal
-    beams = xyz(live(fig, "TwoHeadElements"))
+    outlines = xyz(fig, OUTLINES)
     analyse()
     capsys.readouterr()
     monkeypatch.setattr(Vigilan, name, boom)
     Vigilan.VigilanUpdate()
     assert capsys.readouterr().out == message + "\n"
-    # the steps after it and the title still ran
-    assert (xyz(live(fig, "TwoHeadElements")) == beams) == (name == "_UpdateTwoHeadElements")
+    # the other steps and the title still ran
+    assert (xyz(fig, OUTLINES) == outlines) == (name == "_UpdateShellElements")
     assert fig.layout.title.text.endswith("> Lumora Vigilan</a>")
 
 
-def test_update_calls_get_the_kept_options(ops, monkeypatch):
-    analyse = portal(ops)
+def test_updates_get_the_kept_state(ops, monkeypatch):
+    analyse = slab(ops)
     hidden = [3]
-    Vigilan.VigilanObj(8, show_constrained=True, not_show_retained_list=hidden)
+    Vigilan.VigilanObj(8, show_constrained=True, not_show_retained_list=hidden, vertical_axis=3)
     seen = {}
     monkeypatch.setattr(Vigilan, "_UpdatePlotRigids", lambda fig, data, RetainedNotPlot: seen.update(r=RetainedNotPlot))
     monkeypatch.setattr(Vigilan, "_UpdateZeroLengthElement", lambda fig, data, t: seen.update(t=t, fig=fig, data=data))
@@ -218,24 +238,13 @@ def test_update_calls_get_the_kept_options(ops, monkeypatch):
     assert seen["r"] is hidden and seen["t"] is limits
     assert seen["fig"] is Vigilan._figReal and seen["data"] is Vigilan._allData
     data = Vigilan._allData
-    coord, disp = data["NodeCoordDict"][3], data["NodeDispDict"][3]
-    assert data["NodeCoordDispDict"][3][0] == pytest.approx(coord[0] + 2 * disp[0])
-
-
-def test_zero_length_markers_take_threshold_colours(ops):
-    analyse = portal(ops)
-    Vigilan.VigilanObj(8)
-    analyse()
-    Vigilan.VigilanUpdate(tresholdslist=[[1e-12, 0, 0, 0, 0, 0]])
-    colours = list(live(Vigilan._figReal, "ZeroElements").marker.color)
-    assert colours == ["magenta", "rgba(0, 250, 250, 0.5)", "rgba(0, 250, 250, 0.5)"]
-    Vigilan.VigilanUpdate()
-    assert set(live(Vigilan._figReal, "ZeroElements").marker.color) == {"rgba(0, 250, 250, 0.5)"}
+    assert set(data) >= {"NodeDispDict", "NodeCoordDispDict", "DofNumb"} and len(data) == 23
+    assert data["NodeCoordDispDict"][6][2] == pytest.approx(2 * data["NodeDispDict"][6][2])
 
 
 @pytest.mark.parametrize("auto_zoom, reframed", [(True, True), (1.0, True), (False, False), ("yes", False), (2, False)])
 def test_auto_zoom_only_when_equal_to_true(ops, auto_zoom, reframed):
-    analyse = portal(ops)
+    analyse = slab(ops)
     Vigilan.VigilanObj(8)
     fig = Vigilan._figReal
     before = fig.layout.scene.to_plotly_json()
@@ -246,14 +255,14 @@ def test_auto_zoom_only_when_equal_to_true(ops, auto_zoom, reframed):
 
 @pytest.mark.parametrize("shadow, drawn", [(True, True), (1, True), ("yes", False), (False, False)])
 def test_wire_shadow_switch_is_equality_with_true(ops, shadow, drawn):
-    portal(ops)
+    slab(ops)
     Vigilan.VigilanObj(8, draw_wire_shadow=shadow)
     names = {t.name for t in Vigilan._figReal.data}
-    assert ("ShadowTwoHead" in names) == drawn and "NodesTrace" not in names
+    assert ("ShadowShell" in names) == drawn and "NodesTrace" not in names
 
 
 def test_options_reach_the_layers(ops, monkeypatch, capsys):
-    portal(ops)
+    slab(ops)
     calls = {}
 
     def spy(name):
@@ -265,8 +274,8 @@ def test_options_reach_the_layers(ops, monkeypatch, capsys):
         monkeypatch.setattr(Vigilan, name, spy(name))
     hidden = [5]
     Vigilan.VigilanObj(8, show_constrained=True, not_show_retained_list=hidden, plot_legends=1, Nodes_color="red",
-                       Element_color_tag=[1, 2], Elements_color=["blue"], supports_size=None, Shrink_Size=0.5,
-                       TCL_datafile="none.txt", constrained_size=4, title=None)
+                       Element_color_tag=[1, 2], Elements_color=["blue"], Shrink_Size=0.5, TCL_datafile="none.txt",
+                       constrained_size=4, title=None, Elements_width=5)
     assert capsys.readouterr().out == (
         "Length of Element_color_tag and Elements_color are not equal, so defined colors are not considered\n")
     args, kw = calls["_PlotRigids"]
@@ -276,9 +285,22 @@ def test_options_reach_the_layers(ops, monkeypatch, capsys):
     assert args[2:] == (False, True, False)
     assert kw == {"nodes_data_tag": [], "nodes_data": [], "elements_data_tag": [], "elements_data": [],
                   "onhover_message": False, "nodes_tag_color_dict": {"default": "red"}, "ele_tag_color_dict": {},
-                  "nodes_tag_size_dict": {}, "elements_width": 3, "Shrink_Size": 1, "plotgray": False}
-    assert "elements_width" not in calls["_PlotShellElements"][1]
+                  "nodes_tag_size_dict": {}, "elements_width": 5, "Shrink_Size": 1, "plotgray": False}
+    assert set(calls["_PlotShellElements"][1]) == set(kw) - {"elements_width", "Shrink_Size"}
     assert calls["_PlotLegend"][1] == {"plot_integration_points": False, "plot_fibers": False, "supports_size": None}
     assert calls["_PlotSupports"][0][2:] == (None, True)
     assert Vigilan.Gnot_show_retained_list is hidden
     assert Vigilan._figReal.layout.title.text.endswith("> None</a>")
+
+
+def test_chrome_of_the_live_figure(ops):
+    slab(ops)
+    Vigilan.VigilanObj(8, fig_width=640, fig_height=480)
+    layout = Vigilan._figReal.layout
+    assert (layout.width, layout.height, layout.showlegend, layout.legend.x, layout.legend.y) == (640, 480, True, 0.8, 0.95)
+    assert (layout.margin.l, layout.margin.r, layout.margin.t, layout.margin.b) == (0, 0, 0, 0)
+    (logo,) = layout.images
+    assert (logo.x, logo.y) == (0.01, 0.91) and logo.source.startswith("data:image/png;base64,")
+    overlay = [a for a in layout.annotations if "lllllllll" in a.text]
+    assert [(a.x, a.y) for a in overlay] == [(0.01, 0.91)]
+    assert layout.scene.camera.eye.x is not None
