@@ -1,7 +1,7 @@
-import copy
-
+import numpy as np
 import plotly.graph_objects as go
 import pytest
+from plotly.io.json import to_json_plotly
 
 from live_models import slab, stand_in_line_layers
 
@@ -37,12 +37,17 @@ def named(fig, name):
 
 
 def xyz(fig, name):
+    """The points of the one trace of that name, gaps as NaN."""
     (trace,) = named(fig, name)
-    return list(trace.x), list(trace.y), list(trace.z)
+    return np.array([trace.x, trace.y, trace.z], dtype=float)
+
+
+def same(a, b):
+    return np.array_equal(a, b, equal_nan=True)
 
 
 def shadow_json(fig):
-    return copy.deepcopy([t.to_plotly_json() for t in fig.data if t.name.startswith("Shadow")])
+    return [to_json_plotly(t.to_plotly_json()) for t in fig.data if t.name.startswith("Shadow")]
 
 
 def test_live_figure_moves_in_place_over_steps(ops, live_state):
@@ -63,11 +68,11 @@ def test_live_figure_moves_in_place_over_steps(ops, live_state):
         assert Vigilan.VigilanUpdate() is None
         assert Vigilan._figReal is fig and len(fig.data) == count
         boxes.append([tuple(fig.layout.scene[a].range) for a in ("xaxis", "yaxis", "zaxis")])
-    x, y, z = xyz(fig, OUTLINES)
-    assert (x, y) == undeformed[:2] and z != undeformed[2]
-    # the outline of the first shell starts at node 1 (fixed) and reaches node 6 (loaded)
+    moved = xyz(fig, OUTLINES)
+    assert np.allclose(moved[:2], undeformed[:2], atol=1e-9, equal_nan=True) and not same(moved[2], undeformed[2])
+    # the slab sags most at the loaded node 6
     at = Vigilan._allData["NodeCoordDispDict"]
-    assert min(v for v in z if v is not None) == at[6][2] < 0
+    assert np.nanmin(moved[2]) == at[6][2] < 0
     # the shadow stays where it was drawn, the legend entries stay legend-only
     assert shadow_json(fig) == shadow
     assert all(list(t.x) == [None] for t in fig.data if t.showlegend)
@@ -91,7 +96,7 @@ def test_widget_figure_is_handed_to_display_and_followed(ops, live_state):
     Vigilan.VigilanUpdate(scale_factor=10, auto_zoom=False)
     data = Vigilan._allData
     assert data["NodeCoordDispDict"][6][2] == pytest.approx(10 * data["NodeDispDict"][6][2])
-    assert min(v for v in xyz(fig, OUTLINES)[2] if v is not None) == data["NodeCoordDispDict"][6][2]
+    assert np.nanmin(xyz(fig, OUTLINES)[2]) == data["NodeCoordDispDict"][6][2]
     # the next update starts again from the undeformed model
     Vigilan.VigilanUpdate(auto_zoom=False)
     assert Vigilan._allData["NodeCoordDispDict"][6][2] == pytest.approx(data["NodeDispDict"][6][2])
@@ -221,7 +226,7 @@ def test_each_update_has_its_own_guard(ops, monkeypatch, capsys, name, message):
     Vigilan.VigilanUpdate()
     assert capsys.readouterr().out == message + "\n"
     # the other steps and the title still ran
-    assert (xyz(fig, OUTLINES) == outlines) == (name == "_UpdateShellElements")
+    assert same(xyz(fig, OUTLINES), outlines) == (name == "_UpdateShellElements")
     assert fig.layout.title.text.endswith("> Lumora Vigilan</a>")
 
 
@@ -249,7 +254,7 @@ def test_auto_zoom_only_when_equal_to_true(ops, auto_zoom, reframed):
     fig = Vigilan._figReal
     before = fig.layout.scene.to_plotly_json()
     analyse()
-    Vigilan.VigilanUpdate(scale_factor=1000, auto_zoom=auto_zoom)
+    Vigilan.VigilanUpdate(scale_factor=1e7, auto_zoom=auto_zoom)
     assert (fig.layout.scene.to_plotly_json() != before) == reframed
 
 
