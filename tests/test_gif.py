@@ -1,6 +1,7 @@
 import io
 import types
 
+import numpy as np
 import plotly.graph_objects as go
 import plotly.io as pio
 import pytest
@@ -15,9 +16,10 @@ from lumora import Gantrel, Kinora  # noqa: E402
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 
 
-def tiny_png():
+def tiny_png(shade):
+    """A small image of its own for each render, so the GIF writer keeps every one."""
     out = io.BytesIO()
-    Image.new("RGB", (4, 3), "white").save(out, format="PNG")
+    Image.new("RGB", (4, 3), (shade % 256, 0, 0)).save(out, format="PNG")
     return out.getvalue()
 
 
@@ -26,17 +28,16 @@ def states(monkeypatch):
     """Kinora draws into a Figure that notes, at every image it renders, the coordinates of
     its traces and the scene box; `states.real` switches the real image engine on."""
     notes = types.SimpleNamespace(real=False, images=[], engines=[])
-    png = tiny_png()
 
     class NotedFigure(go.Figure):
         def to_image(self, *args, **kwargs):
             notes.images.append({
                 "kwargs": kwargs,
-                "traces": {t.name: (t.x, t.y, t.z) for t in self.data if t.name},
+                "traces": {t.name: np.array([t.x, t.y, t.z], dtype=float) for t in self.data if t.name},
                 "scene": [self.layout.scene[a].range for a in ("xaxis", "yaxis", "zaxis")],
             })
             if not notes.real:
-                return png
+                return tiny_png(len(notes.images))
             out = super().to_image(*args, **kwargs)
             notes.engines.append(pio.kaleido.scope._proc)
             return out
@@ -46,6 +47,20 @@ def states(monkeypatch):
 
 
 OUTLINES = "ShellElementsLinePoints"
+
+
+def same(a, b):
+    return np.array_equal(a, b, equal_nan=True)
+
+
+def gif_info():
+    """Image count, size, loop and the delay of every image of Lumora.gif."""
+    with Image.open("Lumora.gif") as gif:
+        delays = []
+        for k in range(gif.n_frames):
+            gif.seek(k)
+            delays.append(gif.info["duration"])
+        return gif.format, gif.n_frames, gif.size, gif.info["loop"], delays
 
 
 def record_analysis(ops, steps):
@@ -60,20 +75,15 @@ def test_recorded_analysis_written_as_gif(ops, states):
     record_analysis(ops, 2)
     states.real = True
     assert Kinora.PlotAnimeGif(fig_width=320, fig_height=240, dt=5) is None
-    gif = Image.open("Lumora.gif")
-    assert gif.format == "GIF" and gif.n_frames == 3 and gif.size == (320, 240)
-    assert gif.info["loop"] == 0
-    for k in range(3):
-        gif.seek(k)
-        assert gif.info["duration"] == 100
+    assert gif_info() == ("GIF", 3, (320, 240), 0, [100, 100, 100])
     # one engine process served every image, with MathJax off so it fetches nothing
     assert len(states.engines) == 3 and len(set(map(id, states.engines))) == 1
     assert pio.kaleido.scope.mathjax is None
     # the first image is the undeformed model, the later ones move; the shadow never moves
     first, *later = states.images
-    heights = [[v for v in img["traces"][OUTLINES][2] if v is not None] for img in states.images]
-    assert set(heights[0]) == {0.0} and min(heights[1]) < 0 and min(heights[2]) < min(heights[1])
-    assert all(img["traces"]["ShadowShell"] == first["traces"]["ShadowShell"] for img in later)
+    low = [np.nanmin(img["traces"][OUTLINES][2]) for img in states.images]
+    assert np.nanmax(first["traces"][OUTLINES][2]) == low[0] == 0.0 and low[0] > low[1] > low[2]
+    assert all(same(img["traces"]["ShadowShell"], first["traces"]["ShadowShell"]) for img in later)
     assert all(img["scene"] == first["scene"] for img in later)
     assert first["kwargs"] == {"format": "png"}
 
@@ -119,22 +129,20 @@ def test_frame_holds_every_step_and_first_image_is_undeformed(states):
     stored_quad([REST, MOVE, REST])
     Kinora.PlotAnimeGif(scale_factor=10)
     first = states.images[0]
-    x, y, z = first["traces"][OUTLINES]
-    assert (x[0], y[0], z[0]) == (0.0, 0.0, 0.0)
+    assert list(first["traces"][OUTLINES][:, 0]) == [0.0, 0.0, 0.0]
     # the box already reaches node 2 at x = 1 + 10 and node 1 at z = -2 when the first image is made
     (x0, x1), (y0, y1), (z0, z1) = first["scene"]
     assert x1 >= 11 and z0 <= -2 and y1 >= 20
     assert all(img["scene"] == first["scene"] for img in states.images)
     assert len(states.images) == 4
-    gif = Image.open("Lumora.gif")
-    assert gif.n_frames == 4 and gif.info["loop"] == 0 and gif.info["duration"] == 100
+    assert gif_info()[1:] == (4, (4, 3), 0, [100] * 4)
 
 
 def test_no_records_gives_one_image(states):
     stored_quad([])
     Kinora.PlotAnimeGif()
     assert len(states.images) == 1
-    assert Image.open("Lumora.gif").n_frames == 1
+    assert gif_info()[1] == 1
 
 
 def test_other_recorder_file_and_unknown_keywords(states, capsys):
