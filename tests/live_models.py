@@ -1,23 +1,46 @@
 """An openseespy model that the live figure and the recorder follow step by step."""
 
+import contextlib
+
+import pytest
+
 from lumora import _Tessel
 
 
-def stand_in_line_layers():
-    """The zero-length and two-node layers land on their own. Until they do, _Tessel gets layers
-    that draw nothing and updates that move nothing, which is all the real ones do for a model
-    without line elements, such as the slab below; once the real ones are there they are used."""
+def _draw(fig, AllDataDict, *args, **kwargs):
+    return None
 
-    def draw(fig, AllDataDict, *args, **kwargs):
-        return None
 
-    def update(fig, AllDataDict, *args, **kwargs):
-        return [], []
+def _update(fig, AllDataDict, *args, **kwargs):
+    return [], []
 
-    for name, f in (("_PlotZeroLengthElements", draw), ("_PlotTwoHeadElements", draw),
-                    ("_UpdateZeroLengthElement", update), ("_UpdateTwoHeadElements", update)):
+
+# The zero-length and two-node layers land on their own. Until they do, _Tessel lends these: layers
+# that draw nothing and updates that move nothing, which is all the real ones do for a model
+# without line elements, such as the slab below. Once the real ones are there they are used.
+_LINE_LAYERS = {"_PlotZeroLengthElements": _draw, "_PlotTwoHeadElements": _draw,
+                "_UpdateZeroLengthElement": _update, "_UpdateTwoHeadElements": _update}
+
+
+@contextlib.contextmanager
+def line_layers():
+    """Missing line layers lent to _Tessel for the time of the block (a figure module's import)."""
+    lent = [name for name in _LINE_LAYERS if not hasattr(_Tessel, name)]
+    for name in lent:
+        setattr(_Tessel, name, _LINE_LAYERS[name])
+    try:
+        yield
+    finally:
+        for name in lent:
+            delattr(_Tessel, name)
+
+
+@pytest.fixture(autouse=True)
+def lent_line_layers(monkeypatch):
+    """The same for the time of a test, where the wire shadow calls them."""
+    for name, f in _LINE_LAYERS.items():
         if not hasattr(_Tessel, name):
-            setattr(_Tessel, name, f)
+            monkeypatch.setattr(_Tessel, name, f, raising=False)
 
 
 def slab(ops):

@@ -7,11 +7,10 @@ import plotly.io as pio
 import pytest
 from PIL import Image
 
-from live_models import slab, stand_in_line_layers
+from live_models import lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
 
-stand_in_line_layers()
-
-from lumora import Gantrel, Kinora  # noqa: E402
+with line_layers():
+    from lumora import Gantrel, Kinora
 
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 

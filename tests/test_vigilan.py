@@ -3,11 +3,10 @@ import plotly.graph_objects as go
 import pytest
 from plotly.io.json import to_json_plotly
 
-from live_models import slab, stand_in_line_layers
+from live_models import lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
 
-stand_in_line_layers()
-
-from lumora import Vigilan  # noqa: E402
+with line_layers():
+    from lumora import Vigilan
 
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 OUTLINES = "ShellElementsLinePoints"
