@@ -2,7 +2,7 @@
 
     PYTHONPATH=build/dev/pkg python bench/bench_vigilan.py [--nodes 10000] [--steps 20] [--images 6]
 
-1. VigilanUpdate per analysis step on a frame of about --nodes nodes, against the floor of the
+1. VigilanUpdate per analysis step on a shell slab of about --nodes nodes, against the floor of the
    same update_traces calls on the same figure with the coordinate arrays already made.
 2. PlotAnimeGif per image, against kaleido rendering the same figure alone (engine warm in both).
 """
@@ -15,47 +15,47 @@ import time
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 
-from lumora import Kinora, Vigilan
+from lumora import _Tessel
+
+# The slab has no line elements; while the line layers have not landed, lend layers that draw
+# nothing for them, as the real ones would for this model.
+for _name, _f in (("_PlotZeroLengthElements", lambda *a, **k: None), ("_PlotTwoHeadElements", lambda *a, **k: None),
+                  ("_UpdateZeroLengthElement", lambda *a, **k: ([], [])), ("_UpdateTwoHeadElements", lambda *a, **k: ([], []))):
+    if not hasattr(_Tessel, _name):
+        setattr(_Tessel, _name, _f)
+
+from lumora import Kinora, Vigilan  # noqa: E402
 
 
-def frame(nodes):
-    """Columns on a square grid, fixed at their feet, tied at each floor by beams along x and y."""
+def slab(nodes):
+    """A square ShellMITC4 slab of about `nodes` nodes in the plane z = 0, fixed along its edges;
+    returns the tags of the nodes that move."""
     ops.wipe()
     ops.model("basic", "-ndm", 3, "-ndf", 6)
-    side = 10
-    floors = max(1, nodes // (side * side) - 1)
-    tag = lambda i, j, k: 1 + i + side * (j + side * k)
-    for k in range(floors + 1):
-        for j in range(side):
-            for i in range(side):
-                ops.node(tag(i, j, k), 4.0 * i, 4.0 * j, 3.0 * k)
+    side = max(2, round(nodes ** 0.5))
+    tag = lambda i, j: 1 + i + side * j
+    edge = []
     for j in range(side):
         for i in range(side):
-            ops.fix(tag(i, j, 0), 1, 1, 1, 1, 1, 1)
-    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
-    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
-    sec = (0.09, 3e7, 1.2e7, 1e-3, 7e-4, 7e-4)
+            ops.node(tag(i, j), float(i), float(j), 0.0)
+            if i in (0, side - 1) or j in (0, side - 1):
+                ops.fix(tag(i, j), 1, 1, 1, 1, 1, 1)
+                edge.append(tag(i, j))
+    ops.section("ElasticMembranePlateSection", 1, 3.0e7, 0.2, 0.2, 0.0)
     e = 0
-    for k in range(floors + 1):
-        for j in range(side):
-            for i in range(side):
-                if k:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *sec, 1)
-                    if i:
-                        e += 1
-                        ops.element("elasticBeamColumn", e, tag(i - 1, j, k), tag(i, j, k), *sec, 2)
-                    if j:
-                        e += 1
-                        ops.element("elasticBeamColumn", e, tag(i, j - 1, k), tag(i, j, k), *sec, 2)
-    return [tag(i, j, k) for k in range(1, floors + 1) for j in range(side) for i in range(side)]
+    for j in range(side - 1):
+        for i in range(side - 1):
+            e += 1
+            ops.element("ShellMITC4", e, tag(i, j), tag(i + 1, j), tag(i + 1, j + 1), tag(i, j + 1), 1)
+    edge = set(edge)
+    return [t for t in ops.getNodeTags() if t not in edge]
 
 
 def move(free, step):
-    """Displace every free node as the step's sway would (the solver's state, not timed)."""
+    """Displace every inner node as a growing sag would (the solver's state, not timed)."""
     for n, t in enumerate(free):
-        ops.setNodeDisp(t, 1, 0.001 * step * (1 + n % 7), "-commit")
-        ops.setNodeDisp(t, 2, -0.0005 * step, "-commit")
+        ops.setNodeDisp(t, 3, -0.001 * step * (1 + n % 7), "-commit")
+        ops.setNodeDisp(t, 1, 0.0002 * step, "-commit")
 
 
 def best(fn, repeat):
@@ -68,7 +68,7 @@ def best(fn, repeat):
 
 
 def bench_update(nodes, steps):
-    free = frame(nodes)
+    free = slab(nodes)
     count = len(ops.getNodeTags())
     Vigilan._disp = lambda fig: None
     Vigilan.VigilanObj(8)
@@ -98,7 +98,7 @@ def bench_update(nodes, steps):
 
 
 def bench_gif(nodes, images):
-    free = frame(nodes)
+    free = slab(nodes)
     Kinora.RecorderReset()
     for s in range(1, images):
         move(free, s)
