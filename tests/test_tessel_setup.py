@@ -89,7 +89,7 @@ def test_aliases_are_the_outside_objects():
 
 @pytest.mark.parametrize("name", [
     "_Vec", "_VecProduct", "_DotPrdct", "_VecSize", "_NVec", "_isSideLine", "_isParallel", "_isShell",
-    "ShellSimplices", "_SetKWarg",
+    "ShellSimplices", "_isOutsidePlate", "_FindSidePlates", "_SortPremeterNodes", "_meshv", "_SetKWarg",
 ])
 def test_kit_and_option_functions_are_defined(name):
     from lumora import _Tessel as T
