@@ -71,3 +71,20 @@ def slab(ops):
     ops.integrator("LoadControl", 0.25)
     ops.analysis("Static")
     return lambda: ops.analyze(1)
+
+
+# The guarded drawing steps of the live figure and the GIF, with the line each prints on an error.
+LAYER_GUARDS = [
+    ("_PlotWireShadow", "Error in Drawing Wire_Shadow model"),
+    ("_PlotZeroLengthElements", "Error in Plotting ZeroLenght Elements"),
+    ("_PlotTwoHeadElements", "Error in plotting Two Head Elements"),
+    ("_PlotShellElements", "Error in plotting Shell elements"),
+    ("_PlotVolumeElements", "Error in plotting Volume elements"),
+    ("_PlotLegend", "Error in plotting Legends"),
+    ("_PlotRigids", "Error in plotting constrained and retained nodes"),
+    ("_PlotSupports", "Error in plotting supports"),
+]
+
+
+def boom(*args, **kwargs):
+    raise RuntimeError("boom")

@@ -7,7 +7,7 @@ import plotly.io as pio
 import pytest
 from PIL import Image
 
-from live_models import lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
+from live_models import LAYER_GUARDS, boom, lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
 
 with line_layers():
     from lumora import Gantrel, Kinora
@@ -179,19 +179,8 @@ def test_failed_model_read_writes_nothing(states, capsys):
         open("Lumora.gif")
 
 
-GIF_LAYERS = [
-    ("_PlotWireShadow", "Error in Drawing Wire_Shadow model"),
-    ("_PlotZeroLengthElements", "Error in Plotting ZeroLenght Elements"),
-    ("_PlotTwoHeadElements", "Error in plotting Two Head Elements"),
-    ("_PlotShellElements", "Error in plotting Shell elements"),
-    ("_PlotVolumeElements", "Error in plotting Volume elements"),
-    ("_PlotRigids", "Error in plotting constrained and retained nodes"),
-    ("_PlotSupports", "Error in plotting supports"),
-]
-
-
-def boom(*args, **kwargs):
-    raise RuntimeError("boom")
+# the GIF draws no legend
+GIF_LAYERS = [guard for guard in LAYER_GUARDS if guard[0] != "_PlotLegend"]
 
 
 @pytest.mark.parametrize("name, message", GIF_LAYERS)

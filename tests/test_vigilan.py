@@ -3,7 +3,7 @@ import plotly.graph_objects as go
 import pytest
 from plotly.io.json import to_json_plotly
 
-from live_models import lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
+from live_models import LAYER_GUARDS, boom, lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
 
 with line_layers():
     from lumora import Vigilan
@@ -25,10 +25,6 @@ def live_state(monkeypatch):
     monkeypatch.setattr(Vigilan, "_iplot", lambda fig, **kw: shown.append(("iplot", fig, kw)))
     monkeypatch.setattr(Vigilan, "_plot", lambda fig, **kw: shown.append(("plot", fig, kw)))
     return shown
-
-
-def boom(*args, **kwargs):
-    raise RuntimeError("boom")
 
 
 def named(fig, name):
@@ -176,19 +172,9 @@ def test_failed_displacement_read_changes_nothing(ops, monkeypatch, capsys):
     assert Vigilan._allData is data and fig.to_json() == before
 
 
-DRAW_STEPS = [
-    ("_PlotWireShadow", "Error in Drawing Wire_Shadow model"),
-    ("_PlotZeroLengthElements", "Error in Plotting ZeroLenght Elements"),
-    ("_PlotTwoHeadElements", "Error in plotting Two Head Elements"),
-    ("_PlotShellElements", "Error in plotting Shell elements"),
-    ("_PlotVolumeElements", "Error in plotting Volume elements"),
-    ("_PlotLegend", "Error in plotting Legends"),
-    ("_PlotRigids", "Error in plotting constrained and retained nodes"),
-    ("_PlotSupports", "Error in plotting supports"),
-]
 
 
-@pytest.mark.parametrize("name, message", DRAW_STEPS)
+@pytest.mark.parametrize("name, message", LAYER_GUARDS)
 def test_each_layer_has_its_own_guard(ops, monkeypatch, capsys, name, message):
     slab(ops)
     monkeypatch.setattr(Vigilan, name, boom)
