@@ -4,6 +4,7 @@
 #include "common/extent.hpp"
 #include "common/guard.hpp"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -243,7 +244,8 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
 
 void register_gif(py::module_ &m) {
     G.bind(m);
-    m.def("PlotAnimeGif", &PlotAnimeGif, gif_signature().doc().c_str());
+    static const std::string doc = gif_signature().doc() + "\n\nWrite the recorded analysis steps as the animated GIF \"Lumora.gif\".";
+    m.def("PlotAnimeGif", &PlotAnimeGif, doc.c_str());
 }
 
 }  // namespace kinora
