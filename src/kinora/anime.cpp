@@ -354,15 +354,14 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
         b["elements_data_tag"], elements_data, b["onhover_message"], v.styles.nodes_color, v.styles.ele_color,
         v.styles.nodes_size);
     py::tuple line_args = py::make_tuple(b["Elements_width"], 1);
-    auto gray = "plotgray"_a = false;
     if (eq_true(b["draw_wire_shadow"]))
         guarded("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
     guarded("Error in Plotting ZeroLenght Elements",
-            [&] { G.get("_PlotZeroLengthElements")(*(element_args + line_args), gray); });
+            [&] { G.get("_PlotZeroLengthElements")(*(element_args + line_args), "plotgray"_a = false); });
     guarded("Error in plotting Two Head Elements",
-            [&] { G.get("_PlotTwoHeadElements")(*(element_args + line_args), gray); });
-    guarded("Error in plotting Shell elements", [&] { G.get("_PlotShellElements")(*element_args, gray); });
-    guarded("Error in plotting Volume elements", [&] { G.get("_PlotVolumeElements")(*element_args, gray); });
+            [&] { G.get("_PlotTwoHeadElements")(*(element_args + line_args), "plotgray"_a = false); });
+    guarded("Error in plotting Shell elements", [&] { G.get("_PlotShellElements")(*element_args, "plotgray"_a = false); });
+    guarded("Error in plotting Volume elements", [&] { G.get("_PlotVolumeElements")(*element_args, "plotgray"_a = false); });
     guarded("Error in plotting Legends", [&] {
         if (eq_true(b["plot_legends"]))
             G.get("_PlotLegend")(fig, data, "plot_integration_points"_a = false, "plot_fibers"_a = false,
@@ -371,7 +370,7 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
     guarded("Error in plotting constrained and retained nodes", [&] {
         if (eq_true(b["show_constrained"]))
             G.get("_PlotRigids")(fig, data, b["constrained_size"], v.rgquivers_size, b["not_show_retained_list"],
-                                 draw_nodes, show_nodes_tag, 1, gray);
+                                 draw_nodes, show_nodes_tag, 1, "plotgray"_a = false);
     });
     guarded("Error in plotting supports",
             [&] { G.get("_PlotSupports")(fig, data, b["supports_size"], b["show_supports_desc"]); });
