@@ -226,3 +226,387 @@ def test_update_nodes_needs_displaced_coordinates():
     fig = go.Figure()
     assert T._UpdateNodes(fig, displaced(nodes_model(AllEleNodes=[3, 5, 9]))) is None
     assert fig.data == ()
+
+
+# ------------------------------------------------------------------ supports
+
+NOTE = ('<b>Supports:</b> <b style="color:green;">Transitional</b> - '
+        '<b style="color:blue;">Rotational</b>')
+
+
+@pytest.fixture
+def support_size(monkeypatch):
+    """Each test sees (and leaves) the module global as it found it."""
+    monkeypatch.setattr(T, "support_sz", getattr(T, "support_sz", None), raising=False)
+    monkeypatch.delattr(T, "support_sz")
+    return monkeypatch
+
+
+def supports_model(fixed, coords=None, ave2=0, avesv=0, **extra):
+    data = {"FixedNodesDoFs": fixed, "NodeCoordDict": coords or {1: [0, 0, 0], 2: [1, 2, 3]},
+            "Ave2HEleLength": ave2, "AveSVEleLength": avesv}
+    data.update(extra)
+    return data
+
+
+def test_supports_fully_fixed_node(support_size):
+    fig = go.Figure()
+    assert T._PlotSupports(fig, supports_model({1: [6, 5, 4, 3, 2, 1]}), 0.5) is None
+    valid(fig)
+    rot, trans = fig.data
+    assert T.support_sz == 0.5
+    assert trans.type == rot.type == "cone"
+    for t, name, group, colour in ((rot, "RotationalSupports", "Rot-Supports", "blue"),
+                                   (trans, "TransitionalSupports", "Trans-Supports", "green")):
+        assert (t.name, t.legendgroup) == (name, group)
+        assert [c[1] for c in t.colorscale] == [colour, colour]
+        assert (t.sizemode, t.sizeref, t.anchor, t.showscale, t.hoverinfo, t.showlegend) == (
+            "raw", 0.5, "tip", False, "none", False)
+    # translations 1, 2, 3: one cone each, its tip on the node, pointing along +axis
+    assert seq(trans.x) == [0, None] * 3
+    assert seq(trans.u) == [1, None, 0, None, 0, None] and seq(trans.w) == [0, None, 0, None, 1, None]
+    # rotations 4, 5, 6: a pair each, the second 0.3 * size further back
+    assert seq(rot.x) == [0, None, -0.15, None, 0, None, 0, None, 0, None, 0, None]
+    assert seq(rot.y)[6] == -0.15 and seq(rot.z)[10] == -0.15
+    (note,) = fig.layout.annotations
+    assert note.to_plotly_json() == {
+        "text": NOTE, "font": {"size": 10}, "x": 0, "y": 0.02, "xref": "paper", "yref": "paper",
+        "xanchor": "left", "yanchor": "bottom", "align": "left", "showarrow": False,
+        "bordercolor": "black", "borderwidth": 1, "borderpad": 2}
+
+
+@pytest.mark.parametrize("size, ave2, avesv, want", [
+    (None, 2.5, 0, 0.25), (None, 0, 4, 0.8), (None, 0, 0, 0.05), (0, 2.5, 0, 0), (3, 2.5, 1, 3)])
+def test_support_size(support_size, size, ave2, avesv, want):
+    fig = go.Figure()
+    T._PlotSupports(fig, supports_model({2: [1]}, ave2=ave2, avesv=avesv), size)
+    assert T.support_sz == want and fig.data[0].sizeref == want
+
+
+def test_rotation_pair_and_node_order(support_size):
+    fig = go.Figure()
+    T._PlotSupports(fig, supports_model({2: [6, 6, 9], 1: [3]}, ave2=2.5), None, False)
+    rot, trans = fig.data
+    assert seq(rot.z) == [3, None, 2.925, None] and seq(rot.x) == [1, None, 1, None]
+    assert seq(trans.z) == [0, None]
+    assert fig.layout.annotations == ()
+
+
+@pytest.mark.parametrize("desc, notes", [(True, 1), (1, 1), (1.0, 1), (False, 0), (None, 0), ("yes", 0)])
+def test_support_note_switch(support_size, desc, notes):
+    fig = go.Figure()
+    T._PlotSupports(fig, supports_model({1: [1]}), 1, desc)
+    assert len(fig.layout.annotations) == notes
+
+
+def test_one_group_only_still_gives_both_traces(support_size):
+    fig = go.Figure()
+    T._PlotSupports(fig, supports_model({1: [1, 2]}), 1)
+    rot, trans = fig.data
+    assert list(rot.x) == [] and list(rot.u) == [] and len(trans.x) == 4
+    valid(fig)
+
+
+def test_no_fixed_node_leaves_figure_and_size(support_size):
+    support_size.setattr(T, "support_sz", 7, raising=False)
+    fig = go.Figure()
+    assert T._PlotSupports(fig, supports_model({}), 1, True) is None
+    assert fig.data == () and fig.layout.annotations == () and T.support_sz == 7
+    with pytest.raises(KeyError):
+        T._PlotSupports(fig, {"FixedNodesDoFs": {}, "NodeCoordDict": {}, "Ave2HEleLength": 0}, 1)
+
+
+def test_supports_at_displaced_positions(support_size):
+    fig = go.Figure()
+    T._PlotSupports(fig, supports_model({2: [1]}, NodeCoordDispDict={2: (1.5, 2, 3)}), 1)
+    assert seq(fig.data[1].x) == [1.5, None]
+
+
+def test_support_failures(support_size):
+    with pytest.raises(KeyError):
+        T._PlotSupports(go.Figure(), supports_model({5: [1]}), 1)
+    assert T.support_sz == 1  # written before the cones are built
+    with pytest.raises(TypeError):
+        T._PlotSupports(go.Figure(), supports_model({1: [4]}), "big")
+
+
+# ----------------------------------------------------------- support update
+
+
+def moved_supports(fixed):
+    return supports_model(fixed, NodeCoordDispDict={1: (0.5, 0, 0), 2: (1, 2, 3)})
+
+
+@pytest.mark.parametrize("fig", [None, "", go.Figure()])
+def test_support_update_without_fixed_nodes(fig):
+    assert T._UpdateSupports(fig, supports_model({}, NodeCoordDispDict={})) == ([], [])
+    with pytest.raises(KeyError):
+        T._UpdateSupports(fig, supports_model({}))
+
+
+def test_support_update_frame_form(support_size):
+    support_size.setattr(T, "support_sz", 0.25, raising=False)
+    names, (trans, rot) = T._UpdateSupports("", moved_supports({2: [4], 1: [3]}))
+    assert names == ["TransitionalSupports", "RotationalSupports"]
+    assert isinstance(trans, go.Cone) and set(rot.to_plotly_json()) == {"type", "x", "y", "z"}
+    assert seq(rot.x) == [1, None, 0.925, None] and seq(rot.y) == [2, None, 2, None]
+    assert seq(trans.x) == [0.5, None]
+    _, (trans, rot) = T._UpdateSupports(None, moved_supports({1: [1]}))
+    assert list(rot.x) == [] and seq(trans.x) == [0.5, None]
+
+
+def test_support_update_in_place_keeps_directions(support_size):
+    data = moved_supports({1: [1, 5], 2: [2]})
+    fig = go.Figure()
+    T._PlotSupports(fig, supports_model(data["FixedNodesDoFs"]), 1)
+    rot_u = seq(fig.data[0].v)
+    assert T._UpdateSupports(fig, data) is None
+    _, (trans, rot) = T._UpdateSupports(None, data)
+    assert seq(fig.data[1].x) == seq(trans.x) and seq(fig.data[0].y) == seq(rot.y)
+    assert seq(fig.data[0].v) == rot_u and fig.data[0].sizeref == 1
+    valid(fig)
+
+
+def test_support_update_skips_an_empty_group(support_size):
+    fig = go.Figure()
+    T._PlotSupports(fig, supports_model({1: [4]}), 1)
+    fig.add_cone(name="TransitionalSupports", legendgroup="Trans-Supports", showlegend=False, x=[9], y=[9], z=[9],
+                 u=[1], v=[0], w=[0])
+    T._UpdateSupports(fig, moved_supports({1: [4]}))
+    assert list(fig.data[2].x) == [9]
+    assert seq(fig.data[0].x) == [0.5, None, 0.2, None]
+
+
+def test_support_update_needs_size_only_for_rotations(support_size):
+    names, _ = T._UpdateSupports(None, moved_supports({1: [1, 2, 3]}))
+    assert names == ["TransitionalSupports", "RotationalSupports"]
+    with pytest.raises(NameError):
+        T._UpdateSupports(go.Figure(), moved_supports({1: [1, 6]}))
+
+
+# --------------------------------------------------------------- rigid links
+
+
+def rigid_model(**extra):
+    data = {
+        "RetainedNodes": [10],
+        "ConstrainedNodes": {10: [11]},
+        "NodeCoordDict": {10: [0, 0, 3], 11: [0, 0, 0], 1: [0, 0, 0], 2: [4, 0, 0], 3: [4, 4, 0]},
+        "EleTagNodes": {},
+        "TwoHeadElements": [],
+    }
+    data.update(extra)
+    return data
+
+
+def plot_rigids(data, fig=None, size=3, cone=0.5, skip=(), draw=True, show=True, shrink=1, gray=False):
+    fig = go.Figure() if fig is None else fig
+    T._PlotRigids(fig, data, size, cone, list(skip), draw, show, shrink, gray)
+    return fig
+
+
+def test_rigid_link_segment_and_cone():
+    fig = plot_rigids(rigid_model())
+    valid(fig)
+    seg, cone = fig.data
+    assert seq(seg.x) == [0, 0, None] and seq(seg.y) == [0, 0, None] and seq(seg.z) == [3, 0, None]
+    assert (seg.name, seg.mode, seg.legendgroup, seg.showlegend) == (
+        "Constrained", "lines+markers+text", "Constrained", False)
+    assert seg.line.to_plotly_json() == {"color": "rgb(0, 179, 0)", "width": 3, "dash": "solid"}
+    assert seg.marker.to_plotly_json() == {"size": 3, "color": "rgb(0, 51, 102)", "opacity": 1}
+    assert list(seg.text) == ["10", None, None]
+    assert list(seg.textposition) == ["top left", "top left", "middle center"]
+    assert (seg.hoverinfo, seg.hovertext) == ("none", "")
+    # the cone's tip on the retained node, pointing from the constrained node into it
+    assert cone.type == "cone" and cone.name is None
+    assert seq(cone.x) == [0, None] and seq(cone.z) == [3, None]
+    assert seq(cone.u) == [0.0, None] and seq(cone.w) == [1.0, None]
+    assert (cone.sizemode, cone.sizeref, cone.anchor, cone.showscale, cone.hoverinfo) == (
+        "raw", 0.5, "tip", False, "none")
+    assert [c[1] for c in cone.colorscale] == ["rgb(204, 153, 102)"] * 2
+    assert (cone.showlegend, cone.legendgroup) == (False, "Constrained")
+
+
+@pytest.mark.parametrize("cone", [0, 0.0])
+def test_no_cone_for_zero_size(cone):
+    assert [t.name for t in plot_rigids(rigid_model(), cone=cone).data] == ["Constrained"]
+
+
+@pytest.mark.parametrize("draw, mode, opacity", [(False, "lines", 0.0001), (0, "lines", 0.0001),
+                                                 (None, "lines+markers+text", 1), ("no", "lines+markers+text", 1)])
+def test_rigid_draw_nodes_switch(draw, mode, opacity):
+    seg = plot_rigids(rigid_model(), draw=draw).data[0]
+    assert seg.mode == mode and seg.marker.opacity == opacity
+
+
+@pytest.mark.parametrize("show, text", [(True, ["10", None, None]), (1.0, ["10", None, None]),
+                                        (False, ["", "", ""]), ("yes", ["", "", ""])])
+def test_rigid_labels_switch(show, text):
+    assert list(plot_rigids(rigid_model(), show=show).data[0].text) == text
+
+
+@pytest.mark.parametrize("gray", [True, None])
+def test_rigid_shadow_form(gray):
+    seg, cone = plot_rigids(rigid_model(), gray=gray).data
+    assert seg.name == "ShadowTwoHead" and seg.line.color == SHADOW and seg.legendgroup == ""
+    assert seg.marker.color == "rgb(0, 51, 102)"
+    assert cone.legendgroup == "" and cone.colorscale[0][1] == "rgb(204, 153, 102)"
+
+
+@pytest.mark.parametrize("elements, order, shrink, moved", [
+    # one element: node 2 pulled in by a quarter of the length
+    ({1: [1, 2]}, [1], 0.5, {2: [3.0, 0.0, 0.0]}),
+    # elements A (1, 2) then B (2, 3): node 2 moved twice, from where A left it
+    ({1: [1, 2], 2: [2, 3]}, [1, 2], 0.5, {2: [3.25, 1.0, 0.0], 3: [3.75, 3.0, 0.0]}),
+    # shrink 0: both ends at the midpoint
+    ({1: [1, 2]}, [1], 0, {2: [2.0, 0.0, 0.0]}),
+])
+def test_links_meet_shortened_element_ends(elements, order, shrink, moved):
+    data = rigid_model(EleTagNodes=elements, TwoHeadElements=order,
+                       RetainedNodes=[2, 3] if 3 in moved else [2], ConstrainedNodes={2: [10], 3: [10]})
+    before = {k: list(v) for k, v in data["NodeCoordDict"].items()}
+    seg = plot_rigids(data, shrink=shrink).data[0]
+    starts = [[seq(seg.x)[i], seq(seg.y)[i], seq(seg.z)[i]] for i in range(0, len(seg.x), 3)]
+    assert starts == [moved[t] for t in data["RetainedNodes"]]
+    assert data["NodeCoordDict"] == before
+
+
+def test_rigid_copy_goes_through_the_module_copy(monkeypatch):
+    import copy
+    calls = []
+    monkeypatch.setattr(T, "_copy", lambda d: calls.append(d) or copy.deepcopy(d))
+    data = rigid_model(EleTagNodes={1: [1, 2]}, TwoHeadElements=[1], RetainedNodes=[2], ConstrainedNodes={2: [10]})
+    seg = plot_rigids(data, shrink=0.5).data[0]
+    assert calls == [data["NodeCoordDict"]] and seq(seg.x)[0] == 3.0 and data["NodeCoordDict"][2] == [4, 0, 0]
+
+
+def test_coincident_link_and_float_tags():
+    data = rigid_model(ConstrainedNodes={10: [11.0, 10]})
+    seg, cone = plot_rigids(data).data
+    assert seq(seg.z) == [3, 0, None, 3, 3, None]
+    assert seq(cone.u)[2] == 0 and seq(cone.w)[2] == 0
+
+
+def test_rigid_empty_and_excluded_links():
+    fig = go.Figure()
+    assert T._PlotRigids(fig, {"RetainedNodes": []}, 3, 1, [], True, True, 1, False) is None
+    assert plot_rigids(rigid_model(), fig=fig, skip=[10]).data == ()
+    assert plot_rigids(rigid_model(ConstrainedNodes={10: []}), fig=fig).data == ()
+
+
+@pytest.mark.parametrize("kw, error", [
+    (dict(skip=None), TypeError),
+    (dict(shrink="a"), TypeError),
+    (dict(data=rigid_model(ConstrainedNodes={})), KeyError),
+    (dict(data=rigid_model(ConstrainedNodes={10: [99]})), KeyError),
+])
+def test_rigid_failures_add_nothing(kw, error):
+    data = kw.pop("data", rigid_model(EleTagNodes={1: [1, 2]}, TwoHeadElements=[1]))
+    fig = go.Figure()
+    with pytest.raises(error):
+        if "skip" in kw:
+            T._PlotRigids(fig, data, 3, 1, kw["skip"], True, True, 1, False)
+        else:
+            plot_rigids(data, fig=fig, **kw)
+    assert fig.data == ()
+
+
+# -------------------------------------------------------- rigid-link update
+
+
+def moved_links(**extra):
+    data = rigid_model(NodeCoordDispDict={10: (0.1, 0, 3), 11: (0.1, 0, 0)}, **extra)
+    return data
+
+
+@pytest.mark.parametrize("fig", [None, "", go.Figure()])
+def test_rigid_update_without_retained_nodes(fig):
+    assert T._UpdatePlotRigids(fig, {"RetainedNodes": []}, []) == ([], [])
+
+
+def test_rigid_update_frame_form():
+    names, (t,) = T._UpdatePlotRigids(None, moved_links(), [])
+    assert names == ["Constrained"] and set(t.to_plotly_json()) == {"type", "x", "y", "z"}
+    assert seq(t.x) == [0.1, 0.1, None] and seq(t.y) == [0, 0, None] and seq(t.z) == [3, 0, None]
+    names, (t,) = T._UpdatePlotRigids("", moved_links(), [10])
+    assert names == ["Constrained"] and list(t.x) == [] and list(t.z) == []
+    with pytest.raises(KeyError):
+        T._UpdatePlotRigids(None, rigid_model(), [])
+
+
+def test_rigid_update_in_place_moves_segments_not_cones():
+    # drawn with shortened element ends, updated to the displaced nodes themselves
+    data = rigid_model(EleTagNodes={1: [10, 11]}, TwoHeadElements=[1])
+    fig = plot_rigids(data, shrink=0.5)
+    assert seq(fig.data[0].z) == [2.25, 0.75, None]
+    cone_z = seq(fig.data[1].z)
+    data["NodeCoordDispDict"] = {10: (0.1, 0, 3), 11: (0.1, 0, 0)}
+    assert T._UpdatePlotRigids(fig, data, []) is None
+    _, (frame,) = T._UpdatePlotRigids(None, data, [])
+    assert seq(fig.data[0].x) == seq(frame.x) == [0.1, 0.1, None] and seq(fig.data[0].z) == [3, 0, None]
+    assert seq(fig.data[1].z) == cone_z
+    valid(fig)
+
+
+def test_rigid_update_leaves_legend_entry_and_shadow():
+    # the legend's entry and a shadow copy share names with live traces; only the live trace moves
+    data = rigid_model()
+    fig = plot_rigids(data, gray=True, cone=0)
+    plot_rigids(data, fig=fig, cone=0)
+    fig.add_trace(go.Scatter3d(x=[None], y=[None], z=[None], mode="lines", line=dict(color="rgb(0, 179, 0)"),
+                               name="Constrained", showlegend=True, legendgroup="Constrained"))
+    T._UpdatePlotRigids(fig, moved_links(), [])
+    shadow, live, entry = fig.data
+    assert seq(live.x) == [0.1, 0.1, None]
+    assert seq(shadow.x) == [0, 0, None] and seq(entry.x) == [None]
+    untouched = plot_rigids(data, gray=True)
+    T._UpdatePlotRigids(untouched, moved_links(), [])
+    assert seq(untouched.data[0].x) == [0, 0, None]
+
+
+# ------------------------------------------------------- a real solver model
+
+
+def test_real_model_drawn_and_moved(ops, support_size):
+    ops.model("basic", "-ndm", 3, "-ndf", 6)
+    for tag, xyz in {1: (0, 0, 0), 2: (0, 0, 3), 3: (4, 0, 3), 4: (4, 0, 0), 5: (2, 0, 3), 9: (9, 9, 9)}.items():
+        ops.node(tag, *xyz)
+    ops.fix(1, 1, 1, 1, 1, 1, 1)
+    ops.fix(4, 1, 1, 1, 0, 0, 0)
+    ops.geomTransf("Linear", 1, 0, 1, 0)
+    for ele, (i, j) in enumerate([(1, 2), (2, 3), (4, 3)], start=1):
+        ops.element("elasticBeamColumn", ele, i, j, 0.01, 2e8, 8e7, 1e-4, 1e-4, 1e-4, 1)
+    ops.rigidLink("beam", 2, 5)
+    ops.timeSeries("Linear", 1)
+    ops.pattern("Plain", 1, 1)
+    ops.load(2, 10.0, 0.0, 0.0, 0.0, 0.0, 0.0)
+    ops.constraints("Transformation")
+    ops.system("BandGeneral")
+    ops.numberer("RCM")
+    ops.test("NormDispIncr", 1e-8, 10)
+    ops.algorithm("Linear")
+    ops.integrator("LoadControl", 1.0)
+    ops.analysis("Static")
+
+    data = T._GetOpsData("")
+    fig = go.Figure()
+    T._PlotNodes(fig, data, True, [], [], True, {}, {}, False)
+    T._PlotSupports(fig, data, None)
+    T._PlotRigids(fig, data, 3, 0.2, [], True, True, 1, False)
+    valid(fig)
+    names = [t.name for t in fig.data]
+    assert names == ["NodesTrace", "RotationalSupports", "TransitionalSupports", "Constrained", None]
+    assert strs(fig.data[0].text) == ["5", "9"]
+    assert len(fig.data[2].x) == 2 * 6 and len(fig.data[1].x) == 4 * 3
+
+    assert ops.analyze(1) == 0
+    merged = {**data, **T._GetOpsDisp(data, 50)}
+    for update, extra in ((T._UpdateNodes, ()), (T._UpdateSupports, ()), (T._UpdatePlotRigids, ([],))):
+        names, partial = update(None, merged, *extra)
+        assert update(fig, merged, *extra) is None
+        for name, t in zip(names, partial):
+            (drawn,) = [d for d in fig.data if d.name == name]
+            assert seq(drawn.x) == seq(t.x) and seq(drawn.z) == seq(t.z)
+    ux = ops.nodeDisp(2, 1)
+    assert seq(fig.data[3].x)[0] == pytest.approx(50 * ux) and ux != 0
+    valid(fig)

@@ -1,5 +1,7 @@
 #include "common/pysem.hpp"
 
+#include <cmath>
+
 namespace lumora {
 
 bool eq(py::handle a, py::handle b) {
@@ -16,6 +18,31 @@ bool truthy(py::handle v) {
 
 std::string str(py::handle v) { return py::str(v).cast<std::string>(); }
 std::string repr(py::handle v) { return py::repr(v).cast<std::string>(); }
+
+std::string float_str(double x) {
+    char *buf = PyOS_double_to_string(x, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
+    if (!buf) throw py::error_already_set();
+    std::string out(buf);
+    PyMem_Free(buf);
+    return out;
+}
+
+double float_sum(const double *v, std::size_t n) {
+    // sum() starts from the int 0, so the first addition is 0.0 + v[0] in both branches.
+    double f = 0.0;
+#if PY_VERSION_HEX >= 0x030C0000
+    double c = 0.0;  // Neumaier's running compensation, as builtin sum keeps it
+    for (std::size_t i = 0; i < n; ++i) {
+        double x = v[i], t = f + x;
+        c += std::fabs(f) >= std::fabs(x) ? (f - t) + x : (x - t) + f;
+        f = t;
+    }
+    if (c != 0.0 && std::isfinite(c)) f += c;
+#else
+    for (std::size_t i = 0; i < n; ++i) f += v[i];
+#endif
+    return f;
+}
 
 void ModuleGlobals::bind(py::module_ &m) { dict_ = PyModule_GetDict(m.ptr()); }
 

@@ -29,6 +29,12 @@ inline bool is_none(py::handle v) { return v.ptr() == Py_None; }
 // `str(v)` and `repr(v)` as UTF-8.
 std::string str(py::handle v);
 std::string repr(py::handle v);
+// `str(x)` of a Python float holding `x` ("3.0", "4.242640687119285", "inf"), without a Python call.
+std::string float_str(double x);
+
+// The builtin `sum()` of a list of Python floats, as the running interpreter computes it
+// (plain left-to-right addition up to 3.11, compensated summation from 3.12 on).
+double float_sum(const double *v, std::size_t n);
 
 // Python's own `print`, looked up in builtins at each call so notebooks and
 // pytest's capture (which swap sys.stdout) see the line.

@@ -1,3 +1,6 @@
-#include <pybind11/pybind11.h>
+#include "emblo/writer.hpp"
 
-PYBIND11_MODULE(_Emblo, m) { (void)m; }
+PYBIND11_MODULE(_Emblo, m) {
+    emblo::G.bind(m);
+    m.def("_KillData", &emblo::kill_data, "Write the logo image LumoraLogo.png into the package folder.");
+}

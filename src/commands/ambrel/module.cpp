@@ -1,3 +1,16 @@
-#include <pybind11/pybind11.h>
+#include "commands/ambrel/ambrel.hpp"
 
-PYBIND11_MODULE(Ambrel, m) { (void)m; }
+PYBIND11_MODULE(Ambrel, m) {
+    using namespace ambrel;
+    G.bind(m);
+    chrome::alias(m, "_go", "plotly.graph_objects");
+    chrome::alias(m, "_ops", "openseespy.opensees");
+    chrome::alias(m, "_iplot", "plotly.offline", "iplot");
+    chrome::alias(m, "_plot", "plotly.offline", "plot");
+    chrome::alias(m, "_ospath", "os.path");
+    chrome::alias(m, "_base64", "base64");
+    chrome::alias(m, "_post", "requests", "post");
+    chrome::load_logo(m);
+    m.def("_ChromeProbe", &chrome_probe, "Test hook: the shared chrome and option steps around draw(fig).");
+    G.snapshot();
+}

@@ -1,7 +1,10 @@
-#include "tessel/tessel.hpp"
+#include "tessel/geometry/geometry.hpp"
 
 namespace tessel {
 
-void register_geometry(py::module_ &m) { (void)m; }
+void register_geometry(py::module_ &m) {
+    geom::define_vectors(m);
+    geom::define_shell(m);
+}
 
 }  // namespace tessel

@@ -1,7 +1,22 @@
+// _SetKWarg: one keyword option of a figure command, the caller's value when
+// it passed one (None included), else the command's default.
 #include "tessel/tessel.hpp"
 
 namespace tessel {
 
-void register_options(py::module_ &m) { (void)m; }
+namespace {
+
+py::object SetKWarg(py::object name, py::object KWargsList, py::object defaults) {
+    // Presence of the key decides, not its value; the value itself is handed
+    // back, never a copy.
+    if (KWargsList.attr("keys")().contains(name)) return KWargsList[name];
+    return defaults[name];
+}
+
+}  // namespace
+
+void register_options(py::module_ &m) {
+    m.def("_SetKWarg", &SetKWarg, py::arg("name"), py::arg("KWargsList"), py::arg("defaults"));
+}
 
 }  // namespace tessel

@@ -1,0 +1,85 @@
+"""_GetOpsData against the floor of the same solver queries made from a plain Python loop.
+
+Run by hand: PYTHONPATH=build/dev/pkg python bench/bench_collect.py
+Models: 3-D frames of square plan grids, fixed at the base, of about 1,000, 10,000 and
+100,000 elastic beam-column elements. Each time is the best of several runs.
+"""
+
+import sys
+import time
+
+import openseespy.opensees as ops
+
+from lumora import _Tessel
+
+SIZES = [(10, 4), (20, 9), (40, 21)]  # plan grid side, storeys
+
+
+def build(side, storeys):
+    ops.wipe()
+    ops.model("basic", "-ndm", 3, "-ndf", 6)
+    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
+    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
+
+    def tag(i, j, k):
+        return 1 + i + side * (j + side * k)
+
+    for k in range(storeys + 1):
+        for j in range(side):
+            for i in range(side):
+                ops.node(tag(i, j, k), 5.0 * i, 5.0 * j, 3.0 * k)
+                if k == 0:
+                    ops.fix(tag(i, j, k), 1, 1, 1, 1, 1, 1)
+    props = (0.2, 3e7, 1.2e7, 1e-3, 1e-3, 1e-3)
+    e = 0
+    for k in range(1, storeys + 1):
+        for j in range(side):
+            for i in range(side):
+                e += 1
+                ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *props, 1)
+                if i + 1 < side:
+                    e += 1
+                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i + 1, j, k), *props, 2)
+                if j + 1 < side:
+                    e += 1
+                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i, j + 1, k), *props, 2)
+    return e
+
+
+def floor():
+    """The solver queries of one collection, answers kept, nothing else."""
+    nodes, eles = ops.getNodeTags(), ops.getEleTags()
+    fixed = {t: ops.getFixedDOFs(t) for t in ops.getFixedNodes()}
+    coords = [ops.nodeCoord(t) for t in nodes]
+    retained = {t: ops.getConstrainedNodes(t) for t in ops.getRetainedNodes()}
+    rows = []
+    for t in eles:
+        rows.append((ops.eleNodes(t), ops.sectionLocation(t), ops.eleResponse(t, "section", "fiberData2"),
+                     ops.sectionWeight(t), ops.eleResponse(t, "xaxis"), ops.eleResponse(t, "yaxis"),
+                     ops.eleResponse(t, "zaxis"), ops.sectionTag(t)))
+    return fixed, coords, retained, rows
+
+
+def best(f, repeat):
+    times = []
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        f()
+        times.append(time.perf_counter() - t0)
+    return min(times)
+
+
+def main():
+    print(f"{'elements':>9} {'floor s':>9} {'collect s':>10} {'ratio':>6} {'us/element':>11}")
+    for side, storeys in SIZES:
+        n = build(side, storeys)
+        repeat = 7 if n < 50000 else 3
+        t_floor = best(floor, repeat)
+        t_collect = best(lambda: _Tessel._GetOpsData(""), repeat)
+        print(f"{n:>9} {t_floor:>9.4f} {t_collect:>10.4f} {t_collect / t_floor:>6.2f} {1e6 * t_collect / n:>11.2f}")
+        sys.stdout.flush()
+    ops.wipe()
+
+
+if __name__ == "__main__":
+    main()
