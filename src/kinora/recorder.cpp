@@ -3,6 +3,9 @@
 #include "kinora/kinora.hpp"
 #include "kinora/record_text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kinora {
 namespace {
 
@@ -26,16 +29,64 @@ auto with_file(py::handle name, const char *mode, Use &&use) {
     }
 }
 
-py::str read_text(py::handle name) {
-    return with_file(name, "r", [](py::object &f) { return py::str(f.attr("read")()); });
-}
+// The whole text of the file as text mode reads it. The recorder writes ASCII without line
+// breaks, and for such bytes under an ASCII-compatible encoding the text is the bytes
+// themselves: they are taken as read, without decoding. Anything else is read again in text
+// mode, with its decoding and newline translation (and their errors).
+class FileText {
+public:
+    explicit FileText(py::handle name) {
+        with_file(name, "r", [&](py::object &f) {
+            py::object raw = f.attr("buffer").attr("read")();
+            char *s;
+            Py_ssize_t n;
+            if (PyBytes_AsStringAndSize(raw.ptr(), &s, &n) < 0) throw py::error_already_set();
+            if (plain_ascii(s, n) && ascii_compatible(f.attr("encoding"))) {
+                keep_ = raw;
+                text_ = {s, std::size_t(n)};
+            }
+        });
+        if (!keep_) {
+            py::str text = with_file(name, "r", [](py::object &f) { return py::str(f.attr("read")()); });
+            Py_ssize_t n;
+            const char *s = PyUnicode_AsUTF8AndSize(text.ptr(), &n);
+            if (!s) throw py::error_already_set();
+            keep_ = text;
+            text_ = {s, std::size_t(n)};
+        }
+    }
+    std::string_view view() const { return text_; }
 
-std::string_view view(const py::str &text) {
-    Py_ssize_t n;
-    const char *s = PyUnicode_AsUTF8AndSize(text.ptr(), &n);
-    if (!s) throw py::error_already_set();
-    return {s, std::size_t(n)};
-}
+private:
+    static bool plain_ascii(const char *s, Py_ssize_t n) {
+        if (std::memchr(s, '\r', n)) return false;
+        Py_ssize_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if (w & 0x8080808080808080ULL) return false;
+        }
+        for (; i < n; ++i)
+            if ((unsigned char)s[i] >= 0x80) return false;
+        return true;
+    }
+    static bool ascii_compatible(py::handle encoding) {
+        static const std::string ascii = [] {
+            std::string a;
+            for (int c = 0; c < 128; ++c) a += char(c);
+            return a;
+        }();
+        try {
+            py::object decoded = py::bytes(ascii).attr("decode")(encoding);
+            return py::isinstance<py::str>(decoded) && decoded.cast<std::string>() == ascii;
+        } catch (py::error_already_set &) {
+            return false;
+        }
+    }
+
+    py::object keep_;  // the bytes or the str that text_ points into
+    std::string_view text_;
+};
 
 // Python's `a > b` or `a < b` for any two objects.
 bool compare(py::handle a, py::handle b, int op) {
@@ -72,8 +123,7 @@ void record(py::handle recorderfilename) {
 }
 
 std::size_t recorded_steps(py::handle recorderfilename) {
-    py::str text = read_text(recorderfilename);
-    return record_count(view(text));
+    return record_count(FileText(recorderfilename).view());
 }
 
 py::list read_step_list_all(py::handle recorderfilename) {
@@ -86,8 +136,8 @@ py::list read_step_list_all(py::handle recorderfilename) {
 }
 
 py::object read_step(py::handle Step, py::handle recorderfilename) {
-    py::str text = read_text(recorderfilename);
-    std::string_view all = view(text);
+    FileText text(recorderfilename);
+    std::string_view all = text.view();
     py::int_ count(record_count(all));
     if (compare(Step, count, Py_GT) || compare(Step, py::int_(1), Py_LT)) return py::none();
     // pieces[Step - 1], with the list's own complaint about an index that is no integer.
@@ -107,8 +157,8 @@ py::object read_step(py::handle Step, py::handle recorderfilename) {
 }  // namespace
 
 void read_step_table(py::handle recorderfilename, StepTable &table) {
-    py::str text = read_text(recorderfilename);
-    table.parse(record_pieces(view(text)), G.get("_json").attr("loads"), own_json());
+    FileText text(recorderfilename);
+    table.parse(record_pieces(text.view()), G.get("_json").attr("loads"), own_json());
 }
 
 void register_recorder(py::module_ &m) {
