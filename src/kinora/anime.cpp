@@ -128,18 +128,29 @@ bool compare(PyObject *a, PyObject *b, int op) {
 // min(x) (max(x)) of a step, as Python's min and max pick them.
 struct Extent {
     py::object lo[3], hi[3];
-    void widen(const std::vector<py::object> *axis) {
+    // The step's own min and max, borrowed from the step's coordinates until widen().
+    PyObject *mn[3] = {}, *mx[3] = {};
+    bool empty = true;
+
+    void see(PyObject *const v[3]) {
         for (int k = 0; k < 3; ++k) {
-            const std::vector<py::object> &v = axis[k];
-            if (v.empty()) py::module_::import("builtins").attr("min")(py::list());
-            PyObject *mn = v[0].ptr(), *mx = v[0].ptr();
-            for (const py::object &o : v) {
-                if (compare(o.ptr(), mn, Py_LT)) mn = o.ptr();
-                if (compare(o.ptr(), mx, Py_GT)) mx = o.ptr();
+            if (empty) {
+                mn[k] = mx[k] = v[k];
+                continue;
             }
-            if (compare(mn, lo[k].ptr(), Py_LT)) lo[k] = py::reinterpret_borrow<py::object>(mn);
-            if (compare(mx, hi[k].ptr(), Py_GT)) hi[k] = py::reinterpret_borrow<py::object>(mx);
+            if (compare(v[k], mn[k], Py_LT)) mn[k] = v[k];
+            if (compare(v[k], mx[k], Py_GT)) mx[k] = v[k];
         }
+        empty = false;
+    }
+    // End of a step; min() of a step without nodes raises as Python's does.
+    void widen() {
+        if (empty) py::module_::import("builtins").attr("min")(py::list());
+        for (int k = 0; k < 3; ++k) {
+            if (compare(mn[k], lo[k].ptr(), Py_LT)) lo[k] = py::reinterpret_borrow<py::object>(mn[k]);
+            if (compare(mx[k], hi[k].ptr(), Py_GT)) hi[k] = py::reinterpret_borrow<py::object>(mx[k]);
+        }
+        empty = true;
     }
     py::list range(int k) const {
         py::list r;
@@ -148,6 +159,15 @@ struct Extent {
         return r;
     }
 };
+
+// item k of a sequence: borrowed straight from an exact list or tuple, else Python's own
+// indexing (with its IndexError), kept alive by `keep`.
+PyObject *item(PyObject *seq, Py_ssize_t k, py::object &keep) {
+    if (PyList_CheckExact(seq) && k < PyList_GET_SIZE(seq)) return PyList_GET_ITEM(seq, k);
+    if (PyTuple_CheckExact(seq) && k < PyTuple_GET_SIZE(seq)) return PyTuple_GET_ITEM(seq, k);
+    keep = steal(PySequence_GetItem(seq, k));
+    return keep.ptr();
+}
 
 // `for tag, d in mapping.items()`, straight over the table of a dict.
 template <typename Fn>
@@ -221,8 +241,10 @@ public:
         for (const char *update : {"_UpdateTwoHeadElements", "_UpdateShellElements", "_UpdateVolumeElements",
                                    "_UpdateSupports"})
             collect(G.get(update)(none, data_), numbers, traces);
-        return G.get("_go").attr("Frame")("data"_a = traces, "traces"_a = numbers,
-                                          "name"_a = py::str("frame" + std::to_string(k)));
+        // The frame goes to the figure as the properties of its go.Frame: the figure makes the
+        // Frame and checks each trace once, where a Frame made here would be checked, then
+        // deep-copied and checked again when the figure takes it.
+        return py::dict("data"_a = traces, "traces"_a = numbers, "name"_a = py::str("frame" + std::to_string(k)));
     }
 
     const Extent &extent() const { return extent_; }
@@ -243,26 +265,27 @@ private:
     // {tag: (X + s*d[0], Y + s*d[1], Z + s*d[2])}, widening the scene box on the way.
     py::dict displace(const py::object &disp) {
         py::dict out;
-        std::vector<py::object> axis[3];
         for_items(disp, [&](PyObject *tag, PyObject *d) {
             PyObject *c = PyDict_GetItemWithError(coords_.ptr(), tag);
             if (!c) {
                 if (PyErr_Occurred()) throw py::error_already_set();
-                py::object key = py::reinterpret_borrow<py::object>(tag);
-                PyErr_SetObject(PyExc_KeyError, key.ptr());
+                PyErr_SetObject(PyExc_KeyError, py::make_tuple(py::handle(tag)).ptr());
                 throw py::error_already_set();
             }
+            py::object keep_c = py::reinterpret_borrow<py::object>(c);
             py::tuple xyz(3);
+            PyObject *v[3];
             for (int k = 0; k < 3; ++k) {
-                py::object X = steal(PySequence_GetItem(c, k));
-                py::object dk = steal(PySequence_GetItem(d, k));
-                py::object v = steal(displaced(X.ptr(), scale_.ptr(), scale_num_, dk.ptr()));
-                axis[k].push_back(v);
-                PyTuple_SET_ITEM(xyz.ptr(), k, v.release().ptr());
+                py::object kx, kd;
+                PyObject *X = item(c, k, kx), *dk = item(d, k, kd);
+                v[k] = displaced(X, scale_.ptr(), scale_num_, dk);
+                if (!v[k]) throw py::error_already_set();
+                PyTuple_SET_ITEM(xyz.ptr(), k, v[k]);
             }
             if (PyDict_SetItem(out.ptr(), tag, xyz.ptr()) < 0) throw py::error_already_set();
+            extent_.see(v);
         });
-        extent_.widen(axis);
+        extent_.widen();
         return out;
     }
 
