@@ -12,9 +12,6 @@ from live_models import LAYER_GUARDS, boom, lent_line_layers, line_layers, slab 
 with line_layers():
     from lumora import Gantrel, Kinora
 
-if not hasattr(Kinora, "_RecorderReadStepListAll"):
-    pytest.skip("the recorder of Kinora has not landed yet", allow_module_level=True)
-
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 
 

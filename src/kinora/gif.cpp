@@ -1,4 +1,5 @@
 #include "kinora/gif.hpp"
+#include "kinora/kinora.hpp"
 
 #include "commands/chrome/chrome.hpp"
 #include "common/extent.hpp"
@@ -13,10 +14,6 @@ namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace {
-
-// Kinora's globals as this command reads them: aliases, readers and _Tessel functions,
-// looked up at each use.
-lumora::ModuleGlobals G;
 
 const chrome::Signature &gif_signature() {
     using namespace chrome;
@@ -243,7 +240,6 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
 }  // namespace
 
 void register_gif(py::module_ &m) {
-    G.bind(m);
     static const std::string doc = gif_signature().doc() + "\n\nWrite the recorded analysis steps as the animated GIF \"Lumora.gif\".";
     m.def("PlotAnimeGif", &PlotAnimeGif, doc.c_str());
 }
