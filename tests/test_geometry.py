@@ -473,6 +473,12 @@ def test_meshv_python_road_matches(monkeypatch):
     assert T._meshv(pts, 7) == fast
 
 
+def test_meshv_points_of_two_coordinates_raise_index_error():
+    # a plane triangulation has no fourth corner to take
+    with pytest.raises(IndexError):
+        T._meshv([(0, 0), (1, 0), (0, 1), (1, 1.5)])
+
+
 @pytest.mark.parametrize("pts", [
     [(0, 0, 0), (1, 0, 0), (0, 1, 0)],
     [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0)],
