@@ -37,6 +37,10 @@ void print(Args &&...args) {
     py::module_::import("builtins").attr("print")(std::forward<Args>(args)...);
 }
 
+// `from .<module> import <name>` as the extension module `m` would write it: relative
+// to the package that holds `m`, so a module loaded outside its package fails to load.
+py::object import_sibling(py::handle m, const char *module, const char *name);
+
 // The globals of one extension module, read at every use so that a rebinding
 // (a test swapping `_go`, a layer lengthening `collist`) is seen by later calls.
 class ModuleGlobals {
