@@ -89,7 +89,7 @@ def test_aliases_are_the_outside_objects():
 
 @pytest.mark.parametrize("name", [
     "_Vec", "_VecProduct", "_DotPrdct", "_VecSize", "_NVec", "_isSideLine", "_isParallel", "_isShell",
-    "ShellSimplices", "_SetKWarg",
+    "ShellSimplices", "_isOutsidePlate", "_FindSidePlates", "_SortPremeterNodes", "_meshv", "_SetKWarg",
 ])
 def test_kit_and_option_functions_are_defined(name):
     from lumora import _Tessel as T
@@ -143,3 +143,27 @@ def test_set_kwarg_errors(args, error):
 
     with pytest.raises(error):
         T._SetKWarg(*args)
+
+
+def test_a_missing_outside_package_stops_loading(tmp_path):
+    code = r"""
+import sys
+
+class Refuse:
+    def find_spec(self, name, path=None, target=None):
+        if name.split(".")[0] == "pandas":
+            raise ModuleNotFoundError("No module named 'pandas'", name="pandas")
+
+sys.meta_path.insert(0, Refuse())
+try:
+    from lumora import _Tessel
+except ImportError as e:
+    chain = []
+    while e is not None:
+        chain.append(str(e))
+        e = e.__cause__
+    print(chain[-1])
+"""
+    done = run_python(code, tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["No module named 'pandas'"]

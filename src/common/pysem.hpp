@@ -29,6 +29,12 @@ inline bool is_none(py::handle v) { return v.ptr() == Py_None; }
 // `str(v)` and `repr(v)` as UTF-8.
 std::string str(py::handle v);
 std::string repr(py::handle v);
+// `str(x)` of a Python float holding `x` ("3.0", "4.242640687119285", "inf"), without a Python call.
+std::string float_str(double x);
+
+// The builtin `sum()` of a list of Python floats, as the running interpreter computes it
+// (plain left-to-right addition up to 3.11, compensated summation from 3.12 on).
+double float_sum(const double *v, std::size_t n);
 
 // Python's own `print`, looked up in builtins at each call so notebooks and
 // pytest's capture (which swap sys.stdout) see the line.
@@ -40,6 +46,10 @@ void print(Args &&...args) {
 // `from .<module> import <name>` as the extension module `m` would write it: relative
 // to the package that holds `m`, so a module loaded outside its package fails to load.
 py::object import_sibling(py::handle m, const char *module, const char *name);
+
+// `open(name, mode).read()` with the file closed again before returning, also
+// when reading fails: no handle outlives the call.
+py::object read_whole(py::handle name, const char *mode = "r");
 
 // The globals of one extension module, read at every use so that a rebinding
 // (a test swapping `_go`, a layer lengthening `collist`) is seen by later calls.
@@ -54,6 +64,9 @@ public:
     // direct road and fall back to a Python call only after a rebinding.
     void snapshot();
     bool unchanged(const char *name) const;
+    // The same for a name given as a Python str (keep it interned and reuse
+    // it: no str is built per call, for tests made once per element).
+    bool unchanged(py::handle name) const;
     py::dict dict() const { return py::reinterpret_borrow<py::dict>(dict_); }
 
 private:

@@ -82,13 +82,11 @@ py::object PlotNodes(py::object fig, py::object AllDataDict, py::object show_nod
     if (!st.filled()) return py::none();
     py::dict props(
         "x"_a = st["xx"], "y"_a = st["yy"], "z"_a = st["zz"], "text"_a = text, "textposition"_a = "top left",
-        "textfont"_a = py::dict("family"_a = "Balto", "size"_a = 14, "color"_a = "rgba(7, 111, 21, 1)"),
+        "textfont"_a = kit::font(14, "rgba(7, 111, 21, 1)"),
         "mode"_a = kit::off(show_nodes_tag) ? "markers" : "markers+text", "marker"_a = marker,
         "name"_a = shadow ? "ShadowNodes" : kit::live::Nodes.name, "hoverinfo"_a = hover ? "text" : "none",
         "hovertext"_a = hovertext,
-        "hoverlabel"_a = py::dict("bgcolor"_a = "rgba(0, 0, 0, 1)", "bordercolor"_a = "rgba(255, 0, 0, 1)",
-                                  "font"_a = py::dict("family"_a = "Balto", "size"_a = 14,
-                                                      "color"_a = "rgba(255, 255, 255, 1)")),
+        "hoverlabel"_a = kit::hoverlabel("rgba(0, 0, 0, 1)", "rgba(255, 0, 0, 1)", "rgba(255, 255, 255, 1)"),
         "showlegend"_a = false, "legendgroup"_a = kit::live::Nodes.group);
     fig.attr("add_trace")(kit::trace("Scatter3d", props));
     return py::none();

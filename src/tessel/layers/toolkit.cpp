@@ -116,6 +116,9 @@ py::dict empty_xyz() {
 
 // ------------------------------------------------------------- inputs
 
+py::object get(py::handle d, py::handle key) { return lookup(d, key); }
+py::object at(py::handle seq, Py_ssize_t i) { return index(seq, i); }
+
 py::object item(py::handle d, const char *key) {
     py::str k(key);
     return lookup(d, k);
@@ -272,11 +275,15 @@ Py_ssize_t TagIndex::first(py::handle tag) const {
     return scan(tag);
 }
 
-void UserData::append(std::string &out, py::handle tag) const {
+void UserData::append(std::string &out, py::handle tag, bool format) const {
     Py_ssize_t pos = index_.first(tag);
     if (pos < 0) return;
     out += "UserData: ";
-    append_str(out, index(data_, pos));
+    py::object datum = index(data_, pos);
+    if (format)
+        append_format(out, datum);
+    else
+        append_str(out, datum);
 }
 
 // --------------------------------------------------------------- texts
@@ -329,6 +336,22 @@ void append_format(std::string &out, py::handle v) {
 
 py::str to_py(const std::string &s) {
     return py::reinterpret_steal<py::str>(steal(PyUnicode_DecodeUTF8(s.data(), s.size(), nullptr)).release());
+}
+
+py::dict font(int size, const char *color) {
+    py::dict f;
+    f["family"] = "Balto";
+    f["size"] = size;
+    f["color"] = color;
+    return f;
+}
+
+py::dict hoverlabel(const char *bg, const char *border, const char *text) {
+    py::dict h;
+    h["bgcolor"] = bg;
+    h["bordercolor"] = border;
+    h["font"] = font(14, text);
+    return h;
 }
 
 std::string node_hover(py::handle tag, const Point &p, const UserData &user) {

@@ -99,6 +99,9 @@ py::dict empty_xyz();
 // --------------------------------------------------------- reading inputs
 // `d[key]` with Python's own KeyError.
 py::object item(py::handle d, const char *key);
+py::object get(py::handle d, py::handle key);
+// `seq[i]` with Python's own IndexError.
+py::object at(py::handle seq, Py_ssize_t i);
 // `key in d`.
 bool has(py::handle d, const char *key);
 // The coordinates a layer draws at: `NodeCoordDispDict` when AllDataDict holds
@@ -190,8 +193,8 @@ private:
 class UserData {
 public:
     UserData(py::handle tags, py::handle data) : index_(tags), data_(py::reinterpret_borrow<py::object>(data)) {}
-    // Appends "UserData: " and str(datum) when the tag has one.
-    void append(std::string &out, py::handle tag) const;
+    // Appends "UserData: " and str(datum) (format(datum, "") when `format`) when the tag has one.
+    void append(std::string &out, py::handle tag, bool format = false) const;
 
 private:
     TagIndex index_;
@@ -204,6 +207,10 @@ void append_str(std::string &out, py::handle v);
 // format(v, "") appended (the same as str() for int, float and str).
 void append_format(std::string &out, py::handle v);
 py::str to_py(const std::string &s);
+// The fonts and hover boxes of the layers: {"family": "Balto", "size": size, "color": color}
+// and {"bgcolor": bg, "bordercolor": border, "font": font(14, text)}.
+py::dict font(int size, const char *color);
+py::dict hoverlabel(const char *bg, const char *border, const char *text);
 // "NodeTag: <tag><br>Coord: [x, y, z]<br><br>" and, for a tag with a user
 // datum, "UserData: <datum>" (values in str() form).
 std::string node_hover(py::handle tag, const Point &p, const UserData &user);
