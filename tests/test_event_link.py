@@ -54,8 +54,8 @@ def server():
 def load(url):
     """(_Event, _EventLink) of a fresh process that loads Ambrel with LUMORA_EVENT_URL set."""
     pkg = os.path.dirname(os.path.dirname(Ambrel.__file__))
-    env = dict(os.environ, PYTHONPATH=pkg + ":/tmp", LUMORA_EVENT_URL=url, LUMORA_DOCS_URL="https://docs.example.org/")
-    code = "import devfake; from lumora import Ambrel; print('EVENT', repr((Ambrel._Event, Ambrel._EventLink)))"
+    env = dict(os.environ, PYTHONPATH=pkg, LUMORA_EVENT_URL=url, LUMORA_DOCS_URL="https://docs.example.org/")
+    code = "from lumora import Ambrel; print('EVENT', repr((Ambrel._Event, Ambrel._EventLink)))"
     out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True, timeout=60)
     (line,) = [x for x in out.stdout.splitlines() if x.startswith("EVENT ")]
     return ast.literal_eval(line[6:])
