@@ -1,0 +1,149 @@
+"""Kinora against floors measured in the same run, on a 3-D frame of 10,000 nodes.
+
+Run by hand: PYTHONPATH=build/dev/pkg python bench/bench_kinora.py [steps]
+
+- Record, per step, against the same displacement queries made from a plain Python loop, plus
+  json.dumps of the displacement dictionary and one append of the record to a file
+  (target: within 1.3 times).
+- PlotAnime with `steps` recorded steps (default 300), against plotly building the same frames
+  from ready arrays: one plotly trace per moved trace, one go.Frame per step, all attached to a
+  figure of the same traces (target: within 1.5 times). The output step is left out of both: the
+  HTML writer is swapped for a no-op.
+"""
+
+import json
+import os
+import sys
+import tempfile
+import time
+
+import openseespy.opensees as ops
+import plotly.graph_objects as go
+
+from lumora import Kinora
+
+SIDE, STOREYS = 20, 24  # 20 x 20 nodes a floor, 25 floors: 10,000 nodes, 27,840 beam-columns
+
+
+def build():
+    ops.wipe()
+    ops.model("basic", "-ndm", 3, "-ndf", 6)
+    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
+    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
+
+    def tag(i, j, k):
+        return 1 + i + SIDE * (j + SIDE * k)
+
+    for k in range(STOREYS + 1):
+        for j in range(SIDE):
+            for i in range(SIDE):
+                ops.node(tag(i, j, k), 5.0 * i, 5.0 * j, 3.0 * k)
+                if k == 0:
+                    ops.fix(tag(i, j, k), 1, 1, 1, 1, 1, 1)
+    props = (0.2, 3e7, 1.2e7, 1e-3, 1e-3, 1e-3)
+    e = 0
+    for k in range(1, STOREYS + 1):
+        for j in range(SIDE):
+            for i in range(SIDE):
+                e += 1
+                ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *props, 1)
+                if i + 1 < SIDE:
+                    e += 1
+                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i + 1, j, k), *props, 2)
+                if j + 1 < SIDE:
+                    e += 1
+                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i, j + 1, k), *props, 2)
+    # one lateral push, so that every node has a displacement of its own
+    ops.timeSeries("Linear", 1)
+    ops.pattern("Plain", 1, 1)
+    for j in range(SIDE):
+        for i in range(SIDE):
+            ops.load(tag(i, j, STOREYS), 10.0, 5.0, 0.0, 0.0, 0.0, 0.0)
+    ops.constraints("Plain")
+    ops.numberer("RCM")
+    ops.system("UmfPack")
+    ops.test("NormDispIncr", 1e-8, 10)
+    ops.algorithm("Linear")
+    ops.integrator("LoadControl", 1.0)
+    ops.analysis("Static")
+    ops.analyze(1)
+    return ops.getNodeTags(), e
+
+
+def best(f, repeat):
+    times = []
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        f()
+        times.append(time.perf_counter() - t0)
+    return min(times)
+
+
+def bench_record(tags, steps=20):
+    def floor():
+        with open("floor.txt", "a") as f:
+            for _ in range(steps):
+                f.write(json.dumps({t: ops.nodeDisp(t) for t in tags}) + "%%")
+
+    def record():
+        for _ in range(steps):
+            Kinora.Record("rec.txt")
+
+    Kinora.RecorderReset("rec.txt")
+    Kinora.Record("rec.txt")  # the model is collected once per recording, outside the steps
+    t_floor = best(floor, 5) / steps
+    t_record = best(record, 5) / steps
+    print(f"Record    per step: floor {1e3 * t_floor:8.2f} ms   Record {1e3 * t_record:8.2f} ms   "
+          f"ratio {t_record / t_floor:5.2f}  (target 1.3)")
+
+
+def write_steps(tags, n):
+    """n records of growing displacements, in the recorder's own format."""
+    base = {t: ops.nodeDisp(t) for t in tags}
+    with open("HalcRecorder.txt", "w") as f:
+        for s in range(n):
+            a = (s + 1) / n
+            f.write(json.dumps({t: [a * v for v in d] for t, d in base.items()}) + "%%")
+
+
+def bench_anime(tags, n):
+    write_steps(tags, n)
+    out = {}
+    Kinora._plot = lambda fig, **kw: out.update(fig=fig)
+    sys.stderr = open(os.devnull, "w")  # tqdm's bar
+    try:
+        t_anime = best(lambda: Kinora.PlotAnime(3), 2)
+    finally:
+        sys.stderr.close()
+        sys.stderr = sys.__stderr__
+    fig = out["fig"]
+    assert len(fig.frames) == n
+    base = list(fig.data)
+    ready = [([(t.type, {k: v for k, v in t.to_plotly_json().items() if k != "type"}) for t in f.data],
+              list(f.traces), f.name) for f in fig.frames]
+    classes = {"scatter3d": go.Scatter3d, "cone": go.Cone, "mesh3d": go.Mesh3d}
+
+    def floor():
+        frames = [go.Frame(data=[classes[kind](**props) for kind, props in traces], traces=numbers, name=name)
+                  for traces, numbers, name in ready]
+        go.Figure(data=base).update(frames=frames)
+
+    t_floor = best(floor, 2)
+    moved = sum(len(t.x) for t in fig.frames[0].data if t.x is not None)
+    print(f"PlotAnime {n} steps: floor {t_floor:8.2f} s    PlotAnime {t_anime:8.2f} s    "
+          f"ratio {t_anime / t_floor:5.2f}  (target 1.5)   [{len(fig.frames[0].data)} traces, "
+          f"{moved} points a frame]")
+
+
+def main():
+    steps = int(sys.argv[1]) if len(sys.argv) > 1 else 300
+    tags, elements = build()
+    print(f"model: {len(tags)} nodes, {elements} elements")
+    with tempfile.TemporaryDirectory() as folder:
+        os.chdir(folder)
+        bench_record(tags)
+        bench_anime(tags, steps)
+
+
+if __name__ == "__main__":
+    main()
