@@ -106,33 +106,44 @@ def write_steps(tags, n):
             f.write(json.dumps({t: [a * v for v in d] for t, d in base.items()}) + "%%")
 
 
-def bench_anime(tags, n):
-    write_steps(tags, n)
+def play(repeat):
     out = {}
     Kinora._plot = lambda fig, **kw: out.update(fig=fig)
     sys.stderr = open(os.devnull, "w")  # tqdm's bar
     try:
-        t_anime = best(lambda: Kinora.PlotAnime(3), 2)
+        t = best(lambda: Kinora.PlotAnime(3), repeat)
     finally:
         sys.stderr.close()
         sys.stderr = sys.__stderr__
-    fig = out["fig"]
+    return t, out["fig"]
+
+
+def bench_anime(tags, n):
+    write_steps(tags, 0)
+    t_model, _ = play(1)
+    write_steps(tags, n)
+    t_anime, fig = play(2)
     assert len(fig.frames) == n
-    base = list(fig.data)
+    base = [(t.type, {k: v for k, v in t.to_plotly_json().items() if k != "type"}) for t in fig.data]
     ready = [([(t.type, {k: v for k, v in t.to_plotly_json().items() if k != "type"}) for t in f.data],
               list(f.traces), f.name) for f in fig.frames]
     classes = {"scatter3d": go.Scatter3d, "cone": go.Cone, "mesh3d": go.Mesh3d}
+    figure = go.Figure(data=fig.data)
 
-    def floor():
-        frames = [go.Frame(data=[classes[kind](**props) for kind, props in traces], traces=numbers, name=name)
-                  for traces, numbers, name in ready]
-        go.Figure(data=base).update(frames=frames)
+    def frames():
+        return [go.Frame(data=[classes[kind](**props) for kind, props in traces], traces=numbers, name=name)
+                for traces, numbers, name in ready]
 
-    t_floor = best(floor, 2)
+    t_frames = best(lambda: figure.update(frames=frames()), 2)
+    t_figure = best(lambda: go.Figure(data=[classes[k](**p) for k, p in base]).update(frames=frames()), 2)
     moved = sum(len(t.x) for t in fig.frames[0].data if t.x is not None)
-    print(f"PlotAnime {n} steps: floor {t_floor:8.2f} s    PlotAnime {t_anime:8.2f} s    "
-          f"ratio {t_anime / t_floor:5.2f}  (target 1.5)   [{len(fig.frames[0].data)} traces, "
-          f"{moved} points a frame]")
+    print(f"PlotAnime, {n} steps ({len(fig.frames[0].data)} moved traces, {moved} points a frame):")
+    print(f"  PlotAnime {t_anime:7.2f} s, of which the undeformed model (no steps) {t_model:7.2f} s")
+    print(f"  floor, plotly building the same frames          {t_frames:7.2f} s   ratio {t_anime / t_frames:6.2f}"
+          "  (target 1.5)")
+    print(f"  floor, plotly building the same figure, frames  {t_figure:7.2f} s   ratio {t_anime / t_figure:6.2f}")
+    print(f"  frames alone: PlotAnime {t_anime - t_model:7.2f} s against {t_frames:7.2f} s   "
+          f"ratio {(t_anime - t_model) / t_frames:6.2f}")
 
 
 def main():
