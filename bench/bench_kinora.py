@@ -20,45 +20,20 @@ import time
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 
+from bench_collect import build as build_frame
 from lumora import Kinora
 
 SIDE, STOREYS = 20, 24  # 20 x 20 nodes a floor, 25 floors: 10,000 nodes, 27,840 beam-columns
 
 
 def build():
-    ops.wipe()
-    ops.model("basic", "-ndm", 3, "-ndf", 6)
-    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
-    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
-
-    def tag(i, j, k):
-        return 1 + i + SIDE * (j + SIDE * k)
-
-    for k in range(STOREYS + 1):
-        for j in range(SIDE):
-            for i in range(SIDE):
-                ops.node(tag(i, j, k), 5.0 * i, 5.0 * j, 3.0 * k)
-                if k == 0:
-                    ops.fix(tag(i, j, k), 1, 1, 1, 1, 1, 1)
-    props = (0.2, 3e7, 1.2e7, 1e-3, 1e-3, 1e-3)
-    e = 0
-    for k in range(1, STOREYS + 1):
-        for j in range(SIDE):
-            for i in range(SIDE):
-                e += 1
-                ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *props, 1)
-                if i + 1 < SIDE:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i + 1, j, k), *props, 2)
-                if j + 1 < SIDE:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i, j + 1, k), *props, 2)
-    # one lateral push, so that every node has a displacement of its own
+    elements = build_frame(SIDE, STOREYS)
+    # one lateral push at the roof, so that every node has a displacement of its own
     ops.timeSeries("Linear", 1)
     ops.pattern("Plain", 1, 1)
-    for j in range(SIDE):
-        for i in range(SIDE):
-            ops.load(tag(i, j, STOREYS), 10.0, 5.0, 0.0, 0.0, 0.0, 0.0)
+    roof = 1 + SIDE * SIDE * STOREYS
+    for node in range(roof, roof + SIDE * SIDE):
+        ops.load(node, 10.0, 5.0, 0.0, 0.0, 0.0, 0.0)
     ops.constraints("Plain")
     ops.numberer("RCM")
     ops.system("UmfPack")
@@ -67,7 +42,7 @@ def build():
     ops.integrator("LoadControl", 1.0)
     ops.analysis("Static")
     ops.analyze(1)
-    return ops.getNodeTags(), e
+    return ops.getNodeTags(), elements
 
 
 def best(f, repeat):
