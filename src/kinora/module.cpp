@@ -1,4 +1,5 @@
 // Module Kinora: the step recorder and the players of the recorded steps.
+#include "kinora/gif.hpp"
 #include "kinora/kinora.hpp"
 
 #include "commands/chrome/chrome.hpp"
@@ -35,6 +36,6 @@ PYBIND11_MODULE(Kinora, m) {
 
     register_anime(m);
     register_recorder(m);
-    // PlotAnimeGif comes after the recorder.
+    register_gif(m);  // after the recorder, as PlotAnimeGif reads through it
     G.snapshot();
 }
