@@ -15,7 +15,7 @@ import sys
 
 import plotly.graph_objects as go
 
-from bench_points import best, in_place_floor, partial_floor, rebuild, restore
+from bench_points import in_place_floor, partial_floor, rebuild, report
 from lumora import _Tessel as T
 
 
@@ -106,12 +106,7 @@ def main(sizes):
                       lambda: T._UpdateZeroLengthElement(fig, moved, LEVELS),
                       in_place_floor(fig, [(sel("ZeroElements", "Zero Elements"), zero_props)])))
 
-        reset = restore(fig)
-        for label, ours, floor in cases:
-            setup = reset if "in place" in label else None
-            f = best(floor, runs, setup)
-            o = best(ours, runs, setup)
-            print(f"{label:<40}{n:>9}{o * 1e3:>11.1f}{f * 1e3:>11.1f}{o / f:>8.2f}", flush=True)
+        report(cases, n, runs, fig)
 
 
 if __name__ == "__main__":

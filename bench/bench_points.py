@@ -93,8 +93,18 @@ def restore(fig):
     return setup
 
 
+def report(cases, n, runs, fig):
+    """Times each (label, ours, floor); in-place cases start from the figure as drawn."""
+    reset = restore(fig)
+    for label, ours, floor in cases:
+        setup = reset if "in place" in label else None
+        f = best(floor, runs, setup)
+        o = best(ours, runs, setup)
+        print(f"{label:<40}{n:>9}{o * 1e3:>11.1f}{f * 1e3:>11.1f}{o / f:>8.2f}", flush=True)
+
+
 def main(sizes):
-    print(f"{'case':<34}{'nodes':>9}{'ours ms':>11}{'floor ms':>11}{'ratio':>8}")
+    print(f"{'case':<40}{'nodes':>9}{'ours ms':>11}{'floor ms':>11}{'ratio':>8}")
     for n in sizes:
         data, disp = model(n)
         moved = dict(data, NodeCoordDispDict=disp)
@@ -145,12 +155,7 @@ def main(sizes):
         cases.append(("_UpdatePlotRigids (in place)", lambda: T._UpdatePlotRigids(fig, moved, []),
                       in_place_floor(fig, [(sel("Constrained", "Constrained"), xyz(rig))])))
 
-        reset = restore(fig)
-        for label, ours, floor in cases:
-            setup = reset if "in place" in label else None
-            f = best(floor, runs, setup)
-            o = best(ours, runs, setup)
-            print(f"{label:<34}{n:>9}{o * 1e3:>11.1f}{f * 1e3:>11.1f}{o / f:>8.2f}", flush=True)
+        report(cases, n, runs, fig)
 
 
 if __name__ == "__main__":
