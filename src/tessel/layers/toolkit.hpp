@@ -121,7 +121,7 @@ void each(py::handle seq, F &&f) {
         if (!fast) throw py::error_already_set();
         Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
         for (Py_ssize_t i = 0; i < n; ++i) {
-            // re-read each round: a list cannot move under us, but stay safe if f grows it
+            // the length is read again each round, as Python's own loop does
             if (i >= PySequence_Fast_GET_SIZE(fast.ptr())) break;
             py::object v = py::reinterpret_borrow<py::object>(PySequence_Fast_GET_ITEM(fast.ptr(), i));
             f(py::handle(v));
