@@ -1,7 +1,7 @@
 import math
 
 import pytest
-from collect_models import Source, diaphragm_3d, fibre_column, portal_2d, use
+from collect_models import Source, brick, diaphragm_3d, fibre_column, portal_2d, slab, use
 
 from lumora import Gantrel, _Tessel
 
@@ -84,6 +84,31 @@ def test_fibre_column_and_zero_length_spring(ops):
     assert d["EleAxis"][6] == [[0.0, 0.0, 1.0], [0.0, -1.0, 0.0], [1.0, 0.0, -0.0]]
 
 
+def test_shell_slab_and_brick(ops):
+    slab(ops)
+    d = _Tessel._GetOpsData("")
+    assert d["ShellElements"] == [1, 2] and d["VolumeElements"] == []
+    assert d["AveSVEleLength"] == pytest.approx(math.sqrt(2))
+    assert d["NodeCoordDict"][5] == [1.0, 1.0, 1.0]
+    ops.wipe()
+    brick(ops)
+    d = _Tessel._GetOpsData("", 2)
+    assert d["VolumeElements"] == [1] and d["ShellElements"] == []
+    assert d["AveSVEleLength"] == pytest.approx(math.sqrt(3))
+    assert d["NodeCoordDict"][5] == [0.0, 1.0, 0.0]  # model z is the scene's y
+    assert d["EleAxis"][1] == []  # a brick answers no local axes
+
+
+def test_shell_and_volume_averaged_together():
+    cube = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+    Gantrel.BaseData({t: list(map(float, p)) for t, p in enumerate(cube, 1)},
+                     {1: [1, 2, 3, 4], 2: list(range(1, 9)), 3: [5], 4: [1, 2, 7]})
+    d = _Tessel._GetOpsData("")
+    assert d["ShellElements"] == [1, 4] and d["VolumeElements"] == [2, 3]
+    # diagonals sqrt(2), sqrt(3), 0 for the one-node element (which still counts) and sqrt(3)
+    assert d["AveSVEleLength"] == pytest.approx((math.sqrt(2) + 2 * math.sqrt(3)) / 4)
+
+
 def test_queries_made_in_order_on_the_chosen_source():
     src = use(Source({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]},
                      fixed={1: [1, 2]}, retained={1: [2]}))
@@ -108,7 +133,7 @@ def test_source_values_are_handed_on_and_never_changed():
     fixed = [1, 2, 3, 4, 5, 6]
     src = use(Source({1: [1, 2, 3], 2: [1, 2, 3]}, {5: [1, 2]}, fixed={1: fixed}))
     d3 = _Tessel._GetOpsData("")
-    assert d3["FixedNodesDoFs"][1] is fixed
+    assert d3["FixedNodesDoFs"][1] is fixed and d3["EleTagNodes"][5] is src.eles[5]
     d2 = _Tessel._GetOpsData("", VerticalAxis=2)
     assert d2["NodeCoordDict"][1] == [1, 3, 2] and d2["FixedNodesDoFs"][1] == [1, 3, 2, 4, 6, 5]
     assert fixed == [1, 2, 3, 4, 5, 6] and src.nodes[1] == [1, 2, 3]
@@ -141,6 +166,8 @@ def test_stored_2d_model_widened_on_copies():
     assert first == again
     assert first["NodeCoordDict"] == {1: [0, 0.0, 0], 2: [3, 0.0, 0], 3: [3, 0.0, 4]}
     assert first["DimNumb"] == 2 and nodes == {1: [0, 0], 2: [3, 0], 3: [3, 4]}
+    stored = Gantrel._objs.BaseDataObj
+    assert first["NodesTags"] is stored.nodeTagsList and first["EleTags"] is stored.eleTagsList
     assert first["ZeroElements"] == [12] and first["TwoHeadElements"] == [10, 11]
     assert first["Ave2HEleLength"] == 3.5 and first["AveSVEleLength"] == 0
     # the stored model's own section answers, as they are
@@ -177,22 +204,19 @@ def test_dimension_is_that_of_last_short_node():
     assert d["NodeCoordDict"] == {1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 2.0], 3: [1.0, 2.0, 3.0]}
 
 
-def test_shell_test_read_from_module_global_at_each_call(monkeypatch):
+def test_rebound_shell_test_is_used(monkeypatch):
     seen = []
 
     def fake(XX, YY, ZZ):
         seen.append((XX, YY, ZZ))
-        return (len(XX) == 4, None)
+        return (1, "any")
 
-    monkeypatch.setattr(_Tessel, "_isShell", fake, raising=False)
-    cube = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
-    Gantrel.BaseData({t: list(map(float, p)) for t, p in enumerate(cube, 1)},
-                     {1: [1, 2, 3, 4], 2: list(range(1, 9)), 3: [5]})
-    d = _Tessel._GetOpsData("")
-    assert d["ShellElements"] == [1] and d["VolumeElements"] == [2, 3]
-    assert seen[0] == ([0.0, 1.0, 1.0, 0.0], [0.0, 0.0, 1.0, 1.0], [0.0, 0.0, 0.0, 0.0])
-    # diagonals sqrt(2), sqrt(3) and 0 for the one-node element, which still counts
-    assert d["AveSVEleLength"] == pytest.approx((math.sqrt(2) + math.sqrt(3)) / 3)
+    Gantrel.BaseData({1: [0, 0, 0], 2: [1, 0, 0], 3: [0, 0, 5]}, {7: [1, 2, 3, 3]})
+    monkeypatch.setattr(_Tessel, "_isShell", fake)
+    assert _Tessel._GetOpsData("")["ShellElements"] == [7]
+    assert seen == [([0, 1, 0, 0], [0, 0, 0, 0], [0, 0, 5, 5])]
+    monkeypatch.setattr(_Tessel, "_isShell", lambda *xyz: ("True", None))
+    assert _Tessel._GetOpsData("")["VolumeElements"] == [7]
 
 
 @pytest.mark.parametrize("nodes, eles, error", [
@@ -210,3 +234,17 @@ def test_stored_object_without_nodes_fails_with_type_error():
     Gantrel.DispData({1: [0.0]})
     with pytest.raises(TypeError):
         _Tessel._GetOpsData("")
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_cycle_collector_left_as_the_caller_had_it(enabled):
+    import gc
+
+    use(Source({1: [0.0, 0.0, 0.0]}, {5: [1, 2]}))
+    (gc.enable if enabled else gc.disable)()
+    try:
+        with pytest.raises(KeyError):
+            _Tessel._GetOpsData("")
+        assert gc.isenabled() is enabled
+    finally:
+        gc.enable()

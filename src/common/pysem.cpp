@@ -19,6 +19,19 @@ bool truthy(py::handle v) {
 std::string str(py::handle v) { return py::str(v).cast<std::string>(); }
 std::string repr(py::handle v) { return py::repr(v).cast<std::string>(); }
 
+py::object read_whole(py::handle name, const char *mode) {
+    py::object file = py::module_::import("builtins").attr("open")(name, mode);
+    py::object data;
+    try {
+        data = file.attr("read")();
+    } catch (...) {
+        file.attr("close")();
+        throw;
+    }
+    file.attr("close")();
+    return data;
+}
+
 std::string float_str(double x) {
     char *buf = PyOS_double_to_string(x, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
     if (!buf) throw py::error_already_set();
@@ -64,6 +77,12 @@ void ModuleGlobals::snapshot() {
     Py_XDECREF(original_);
     original_ = PyDict_Copy(dict_);
     if (!original_) throw py::error_already_set();
+}
+
+bool ModuleGlobals::unchanged(py::handle name) const {
+    PyObject *now = PyDict_GetItem(dict_, name.ptr());
+    PyObject *was = original_ ? PyDict_GetItem(original_, name.ptr()) : nullptr;
+    return now && now == was;
 }
 
 bool ModuleGlobals::unchanged(const char *name) const {

@@ -7,6 +7,7 @@
 #include "tessel/collect/collect.hpp"
 #include "tessel/collect/pycall.hpp"
 #include "tessel/collect/tclfile.hpp"
+#include "tessel/geometry/geometry.hpp"
 
 namespace tessel::collect {
 
@@ -226,18 +227,48 @@ double distance(const double *a, const double *b) {
     return std::pow(dx * dx + dy * dy + dz * dz, 0.5);
 }
 
-void coordinates(const py::dict &coords, PyObject *tag, double *out) {
+// A node's scene coordinates as doubles; the list itself is handed back for
+// the shell test. `exact` is cleared when a value is no number the shell
+// test's C++ reproduces exactly.
+PyObject *coordinates(const py::dict &coords, PyObject *tag, double *out, bool &exact) {
     PyObject *xyz = PyDict_GetItemWithError(coords.ptr(), tag);
     if (!xyz) {
         if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, tag);
         throw py::error_already_set();
     }
-    for (int k = 0; k < 3; ++k) out[k] = as_double(PyList_GET_ITEM(xyz, k));
+    for (int k = 0; k < 3; ++k) {
+        PyObject *v = PyList_GET_ITEM(xyz, k);
+        if (exact && !geom::read_number(v, out[k])) exact = false;
+        if (!exact) out[k] = as_double(v);
+    }
+    return xyz;
+}
+
+// `_isShell(XX, YY, ZZ)[0] == True` for one element: straight in C++ when the
+// module's own shell test stands and the coordinates are exact numbers, else
+// through the module global with the coordinate objects themselves.
+bool is_shell(const std::vector<PyObject *> &points, const std::vector<double> &pts, bool exact) {
+    size_t n = points.size();
+    if (exact) {
+        thread_local std::vector<double> x, y, z;
+        x.resize(n), y.resize(n), z.resize(n);
+        for (size_t i = 0; i < n; ++i) x[i] = pts[3 * i], y[i] = pts[3 * i + 1], z[i] = pts[3 * i + 2];
+        return geom::is_shell(x, y, z).verdict == geom::Shell::Yes;
+    }
+    py::list XX(n), YY(n), ZZ(n);
+    for (size_t i = 0; i < n; ++i) {
+        XX[i] = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(points[i], 0));
+        YY[i] = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(points[i], 1));
+        ZZ[i] = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(points[i], 2));
+    }
+    py::object verdict = G.get("_isShell")(XX, YY, ZZ);
+    return lumora::eq_true(verdict[py::int_(0)]);
 }
 
 }  // namespace
 
 py::dict get_ops_data(py::handle dataFile, py::handle VerticalAxis) {
+    PauseCycleCollector pause;
     py::object ops = data_source();
     int va = vertical_axis(VerticalAxis);
     Model m = queries_source(dataFile) ? from_source(ops, va) : from_file(dataFile, va);
@@ -247,16 +278,19 @@ py::dict get_ops_data(py::handle dataFile, py::handle VerticalAxis) {
     py::list zero, two, shells, volumes;
     double sum2 = 0.0, sumSV = 0.0;
     bool any2 = false, anySV = false;
-    py::object isShell;
+    bool ownShellTest = geom::own("_isShell");
     std::vector<double> pts;
+    std::vector<PyObject *> points;
     PyObject *tag, *nodes;
     Py_ssize_t pos = 0;
     while (PyDict_Next(m.EleTagNodes.ptr(), &pos, &tag, &nodes)) {
         Items n(nodes, "element nodes must be a sequence");
         pts.resize(3 * n.size());
+        points.resize(n.size());
+        bool exact = ownShellTest;
         for (Py_ssize_t i = 0; i < n.size(); ++i) {
             if (PyDict_SetItem(distinct.ptr(), n[i], Py_None) < 0) throw py::error_already_set();
-            coordinates(m.NodeCoordDict, n[i], &pts[3 * i]);
+            points[i] = coordinates(m.NodeCoordDict, n[i], &pts[3 * i], exact);
         }
         if (n.size() == 2) {
             sum2 += distance(&pts[0], &pts[3]);
@@ -271,21 +305,15 @@ py::dict get_ops_data(py::handle dataFile, py::handle VerticalAxis) {
         }
         // Bounding-box diagonal; comparisons as Python's min() and max() make them.
         double lo[3] = {pts[0], pts[1], pts[2]}, hi[3] = {pts[0], pts[1], pts[2]};
-        py::list XX, YY, ZZ;
-        for (Py_ssize_t i = 0; i < n.size(); ++i) {
+        for (Py_ssize_t i = 0; i < n.size(); ++i)
             for (int k = 0; k < 3; ++k) {
                 double v = pts[3 * i + k];
                 if (v < lo[k]) lo[k] = v;
                 if (v > hi[k]) hi[k] = v;
             }
-            Items xyz(PyDict_GetItem(m.NodeCoordDict.ptr(), n[i]));
-            XX.append(xyz.get(0)), YY.append(xyz.get(1)), ZZ.append(xyz.get(2));
-        }
         sumSV += distance(lo, hi);
         anySV = true;
-        if (!isShell) isShell = G.get("_isShell");
-        py::object verdict = isShell(XX, YY, ZZ);
-        (lumora::eq_true(verdict[py::int_(0)]) ? shells : volumes).append(tag);
+        (is_shell(points, pts, exact) ? shells : volumes).append(tag);
     }
     // Averages stay the integer 0 when nothing was summed, 0.0 when only zeros were.
     size_t nSV = shells.size() + volumes.size();

@@ -42,4 +42,8 @@ inline double as_double(PyObject *v) {
     return d;
 }
 
+// The collectors build trees of fresh lists, tuples and dicts without cycles;
+// the cyclic collector is paused for one collection.
+using lumora::PauseCycleCollector;
+
 }  // namespace tessel::collect

@@ -38,6 +38,7 @@ struct Nodes {
 }  // namespace
 
 py::dict get_ops_disp(py::handle AllDataDict, py::handle scale_factor, py::handle VerticalAxis, py::handle dataFile) {
+    PauseCycleCollector pause;
     py::object ops = data_source();
     Nodes nodes(AllDataDict);
     int va = vertical_axis(VerticalAxis);
@@ -65,6 +66,7 @@ py::dict get_ops_disp(py::handle AllDataDict, py::handle scale_factor, py::handl
 
 py::object get_ops_eigens(py::handle AllDataDict, py::handle mode_number, py::handle round_digit,
                           py::handle scale_factor, py::handle VerticalAxis, py::handle dataFile) {
+    PauseCycleCollector pause;
     py::object ops = data_source();
     bool query = queries_source(dataFile);
     py::object eigenvalues, vectors;

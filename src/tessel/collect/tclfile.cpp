@@ -69,17 +69,8 @@ bool python_int(std::string_view w, long long &out) {
 }  // namespace
 
 TclFile::TclFile(py::handle name) {
-    py::object file = py::module_::import("builtins").attr("open")(name);
-    py::object text;
-    try {
-        text = file.attr("read")();
-    } catch (...) {
-        file.attr("close")();
-        throw;
-    }
-    file.attr("close")();
+    text_ = lumora::read_whole(name).cast<std::string>();
     name_ = lumora::str(name);
-    text_ = text.cast<std::string>();
     std::string_view all(text_);
     while (!all.empty()) {
         size_t nl = all.find('\n');
@@ -140,19 +131,22 @@ Floats TclFile::floats_of(std::string_view text, const Record &r) const {
     return out;
 }
 
-TagTable<Floats> TclFile::floats(std::string_view marker) const {
-    TagTable<Floats> t;
+template <typename V, typename Parse>
+TagTable<V> TclFile::table(std::string_view marker, Parse &&parse) const {
+    TagTable<V> t;
     each_record(marker, [&](const Record &r) {
         long long tag = tag_of(r);
-        t.put(tag, floats_of(r.values, r));
+        t.put(tag, parse(r));
     });
     return t;
 }
 
+TagTable<Floats> TclFile::floats(std::string_view marker) const {
+    return table<Floats>(marker, [&](const Record &r) { return floats_of(r.values, r); });
+}
+
 TagTable<Ints> TclFile::ints(std::string_view marker) const {
-    TagTable<Ints> t;
-    each_record(marker, [&](const Record &r) {
-        long long tag = tag_of(r);
+    return table<Ints>(marker, [&](const Record &r) {
         Ints vals;
         for (std::string_view w : words(r.values)) {
             long long v;
@@ -160,15 +154,12 @@ TagTable<Ints> TclFile::ints(std::string_view marker) const {
                 fail(PyExc_ValueError, r.line, "value '" + std::string(w) + "' is not a usable integer");
             vals.push_back(v);
         }
-        t.put(tag, std::move(vals));
+        return vals;
     });
-    return t;
 }
 
 TagTable<Groups> TclFile::groups(std::string_view marker) const {
-    TagTable<Groups> t;
-    each_record(marker, [&](const Record &r) {
-        long long tag = tag_of(r);
+    return table<Groups>(marker, [&](const Record &r) {
         Groups g;
         std::string_view rest = r.values;
         while (true) {
@@ -177,9 +168,8 @@ TagTable<Groups> TclFile::groups(std::string_view marker) const {
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
-        t.put(tag, std::move(g));
+        return g;
     });
-    return t;
 }
 
 Floats TclFile::first_values(std::string_view marker) const {

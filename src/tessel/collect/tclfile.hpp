@@ -64,6 +64,8 @@ private:
     };
     template <typename F>
     void each_record(std::string_view marker, F &&f) const;
+    template <typename V, typename Parse>
+    TagTable<V> table(std::string_view marker, Parse &&parse) const;
     Record record(std::string_view marker, size_t line) const;
     long long tag_of(const Record &r) const;
     Floats floats_of(std::string_view text, const Record &r) const;

@@ -69,9 +69,9 @@ bool shell_flag(py::handle X, py::handle Y, py::handle Z);
 // `ShellSimplices(Points3D)` as index triples.
 std::vector<std::array<int, 3>> shell_simplices(py::handle Points3D);
 // `_FindSidePlates(NodeCoordDict, elenodes)`: a list of faces (lists of tags).
-py::list find_side_plates(py::handle NodeCoordDict, py::handle elenodes);
+py::object find_side_plates(py::handle NodeCoordDict, py::handle elenodes);
 // `_SortPremeterNodes(NodeCoordDict, PlateNodes)`: the closed perimeter.
-py::list sort_perimeter_nodes(py::handle NodeCoordDict, py::handle PlateNodes);
+py::object sort_perimeter_nodes(py::handle NodeCoordDict, py::handle PlateNodes);
 
 // One element's volume mesh, `_meshv(pts, lasttag)` in C++ form.
 struct VolumeMesh {
