@@ -185,10 +185,20 @@ def _random_points(rng, n):
     return pts
 
 
+def _random_int_points(rng):
+    """Large ints, the most the C++ road takes, on a plane or one step off it."""
+    while True:
+        p0, p1, p2 = ([rng.randint(-1024, 1024) for _ in range(3)] for _ in range(3))
+        p3 = [p1[i] + p2[i] - p0[i] + rng.choice([0, 0, 1, -1]) for i in range(3)]
+        if all(abs(c) <= 2048 for c in p3):
+            return [p0, p1, p2, p3]
+
+
 def test_both_roads_agree(request):
     """The C++ road must give exactly what the Python road gives."""
     rng = random.Random(7)
     cases = [_random_points(rng, rng.choice([3, 4, 4, 6, 8])) for _ in range(300)]
+    cases += [_random_int_points(rng) for _ in range(100)]
 
     def answers():
         out = []
@@ -281,6 +291,9 @@ def turned(coords, angle=0.4, shear=0.3):
     ({1: (0, 0, 0), 2: (1, 0, 0), 3: (0, 1, 0), 4: (0, 0, 1)}, [1, 2, 3, 4],
      [[1, 2, 3], [1, 2, 4], [1, 3, 4], [2, 3, 4]]),
     (CUBE, [1, 2], []),
+    # a brick collapsed into a wedge repeats two tags; the repeats ride along
+    ({1: (0, 0, 0), 2: (1, 0, 0), 3: (0, 1, 0), 5: (0, 0, 1), 6: (1, 0, 1), 7: (0, 1, 1)}, [1, 2, 3, 3, 5, 6, 7, 7],
+     [[1, 2, 3], [1, 2, 5, 6], [1, 3, 5, 7, 7], [2, 3, 6, 7, 7], [5, 6, 7]]),
 ])
 def test_find_side_plates(coords, elenodes, faces, capsys):
     assert T._FindSidePlates(coords, elenodes=elenodes) == faces

@@ -7,8 +7,6 @@ import pytest
 from lumora import _Tessel as T
 
 SHADOW = "rgba(0, 0, 0, 0.15)"
-# The solid half of the geometry kit lands separately; until then the volume tests wait.
-needs_solid_kit = pytest.mark.skipif(not hasattr(T, "_meshv"), reason="solid geometry kit not built yet")
 SHELL_GREEN = "rgba(0,150,0,0.5)"
 VOLUME_BLUE = "rgba(0, 218, 245, 0.95)"
 
@@ -322,7 +320,6 @@ def test_shell_update_in_place_still_reports_degenerate_shells(capsys):
 # ------------------------------------------------------------------ volume layer
 
 
-@needs_solid_kit
 def test_volume_layer_one_cube(capsys):
     fig = plot_volumes(volume_model())
     valid(fig)
@@ -351,7 +348,6 @@ def test_volume_layer_one_cube(capsys):
     assert "100%" in capsys.readouterr().err  # the progress bar over the elements
 
 
-@needs_solid_kit
 def test_volume_colours_include_the_separator_default():
     fig = plot_volumes(volume_model(2), ec={1: "red", 2: "blue"})
     mesh = fig.data[0]
@@ -368,7 +364,6 @@ def test_volume_colours_include_the_separator_default():
     assert second == set(range(9, 17))
 
 
-@needs_solid_kit
 def test_volume_tetrahedron_offsets_next_element():
     coords = {1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0], 3: [0.0, 1.0, 0.0], 4: [0.0, 0.0, 1.0],
               5: [5.0, 0.0, 0.0], 6: [6.0, 0.0, 0.0], 7: [5.0, 1.0, 0.0], 8: [5.0, 0.0, 1.0]}
@@ -382,7 +377,6 @@ def test_volume_tetrahedron_offsets_next_element():
     assert len(seq(line.x)) == 8 * 5  # four triangular faces per element
 
 
-@needs_solid_kit
 def test_volume_repeated_node_keeps_later_elements_in_place():
     # a wedge written as a brick with its last node repeated: the repeated
     # point takes part in no tetrahedron
@@ -397,7 +391,6 @@ def test_volume_repeated_node_keeps_later_elements_in_place():
 
 
 @pytest.mark.parametrize("gray", [True, None])
-@needs_solid_kit
 def test_volume_shadow_draws_outlines_only(gray):
     fig = plot_volumes(volume_model(2), draw=False, gray=gray)
     valid(fig)
@@ -408,7 +401,6 @@ def test_volume_shadow_draws_outlines_only(gray):
     assert len(line.x) == 72
 
 
-@needs_solid_kit
 def test_volume_hover_texts_follow_the_outline():
     data = volume_model()
     line = plot_volumes(data, hover=True, tags=[11, 11], values=["first", "second"], ns={12: 7}).data[1]
@@ -422,7 +414,6 @@ def test_volume_hover_texts_follow_the_outline():
 
 
 @pytest.mark.parametrize("hover", ["yes", 0, None])
-@needs_solid_kit
 def test_volume_hover_needs_true(hover):
     line = plot_volumes(volume_model(), hover=hover).data[1]
     assert line.hoverinfo == "none" and line.hovertext == ""
@@ -434,7 +425,6 @@ def test_volume_layer_leaves_figure_alone_without_volumes():
     assert fig.data == ()
 
 
-@needs_solid_kit
 def test_volume_flat_element_raises_before_any_trace():
     data = volume_model()
     for t in range(15, 19):
@@ -456,14 +446,12 @@ def test_volume_update_without_volumes(fig):
     assert T._UpdateVolumeElements(fig, {"VolumeElements": []}) == ([], [])
 
 
-@needs_solid_kit
 def test_volume_update_needs_displaced_coordinates():
     with pytest.raises(KeyError):
         T._UpdateVolumeElements(go.Figure(), volume_model())
 
 
 @pytest.mark.parametrize("fig", [None, ""])
-@needs_solid_kit
 def test_volume_update_frame_form(fig):
     names_, (mesh, line) = T._UpdateVolumeElements(fig, moved(volume_model(), dx=1.0))
     assert names_ == ["FilledVolumeElements", "VolumeElements"]
@@ -473,7 +461,6 @@ def test_volume_update_frame_form(fig):
     assert len(line.x) == 36
 
 
-@needs_solid_kit
 def test_volume_update_in_place_moves_live_traces_only():
     data = volume_model(2)
     fig = go.Figure()
@@ -492,7 +479,6 @@ def test_volume_update_in_place_moves_live_traces_only():
     assert as_json(fig)["data"][0] == drawn["data"][0]
 
 
-@needs_solid_kit
 def test_volume_update_in_place_still_raises_for_flat_elements():
     data = volume_model()
     fig = plot_volumes(data)
@@ -514,7 +500,7 @@ def test_wire_shadow_calls_the_layers_in_order(monkeypatch):
     calls = []
     for name in ["_PlotNodes", "_PlotZeroLengthElements", "_PlotTwoHeadElements", "_PlotShellElements",
                  "_PlotVolumeElements"]:
-        monkeypatch.setattr(T, name, lambda *a, _n=name: calls.append((_n, a)), raising=False)
+        monkeypatch.setattr(T, name, lambda *a, _n=name: calls.append((_n, a)))
     fig = go.Figure()
     data = {"NodesTags": [1], "NodeCoordDispDict": {1: [1, 1, 1]}, "NodeDispDict": {1: [1] * 6}, "DimNumb": 3}
     assert T._PlotWireShadow(fig, data) is None
@@ -537,12 +523,12 @@ def test_wire_shadow_calls_the_layers_in_order(monkeypatch):
 def test_wire_shadow_stops_at_a_failing_layer(monkeypatch):
     seen = []
     monkeypatch.setattr(T, "_PlotNodes", lambda *a: seen.append("nodes"))
-    monkeypatch.setattr(T, "_PlotZeroLengthElements", lambda *a: seen.append("zero"), raising=False)
+    monkeypatch.setattr(T, "_PlotZeroLengthElements", lambda *a: seen.append("zero"))
 
     def fail(*a):
         raise ValueError("two-node")
 
-    monkeypatch.setattr(T, "_PlotTwoHeadElements", fail, raising=False)
+    monkeypatch.setattr(T, "_PlotTwoHeadElements", fail)
     with pytest.raises(ValueError):
         T._PlotWireShadow(go.Figure(), shell_model())
     assert seen == ["nodes", "zero"]
@@ -679,10 +665,7 @@ def test_real_shell_model_draw_shadow_and_update(ops):
     drawn, data = slab(ops)
     assert data["ShellElements"] == [1, 2, 3, 4] and data["VolumeElements"] == []
     fig = go.Figure()
-    if hasattr(T, "_PlotTwoHeadElements"):
-        T._PlotWireShadow(fig, data)
-    else:  # the shadow's own shell outline
-        plot_shells(drawn, fig=fig, draw=False, gray=True)
+    T._PlotWireShadow(fig, data)
     plot_shells(drawn, fig=fig, hover=True)
     T._PlotLegend(fig, data, False, False, None)
     valid(fig)
@@ -704,7 +687,6 @@ def test_real_shell_model_draw_shadow_and_update(ops):
     assert seq(frame_line.z) == seq(trace(fig, "ShellElementsLinePoints").z)
 
 
-@needs_solid_kit
 def test_real_brick_model_draw_and_update(ops, capsys):
     drawn, data = bricks(ops)
     assert data["VolumeElements"] == [1, 2] and data["ShellElements"] == []

@@ -143,3 +143,28 @@ def test_set_kwarg_errors(args, error):
 
     with pytest.raises(error):
         T._SetKWarg(*args)
+
+
+@pytest.mark.parametrize("blocked, statement", [
+    ("pandas", "import pandas"),
+    ("scipy", "import scipy.spatial"),
+    ("lumora.Gantrel", "from lumora import Gantrel"),
+])
+def test_a_missing_import_stops_loading_with_its_own_error(blocked, statement, tmp_path):
+    code = rf"""
+import sys
+
+def failure(run):
+    try:
+        run()
+    except BaseException as e:
+        return type(e).__name__, str(e), getattr(e, "name", None)
+
+sys.modules[{blocked!r}] = None  # the interpreter's own refusal to import it
+print(failure(lambda: exec({statement!r}, {{}})))
+print(failure(lambda: exec("from lumora import _Tessel", {{}})))
+"""
+    done = run_python(code, tmp_path)
+    assert done.returncode == 0, done.stderr
+    own, seen = done.stdout.splitlines()
+    assert seen == own and "ModuleNotFoundError" in own

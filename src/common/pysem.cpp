@@ -79,6 +79,12 @@ void ModuleGlobals::snapshot() {
     if (!original_) throw py::error_already_set();
 }
 
+bool ModuleGlobals::unchanged(py::handle name) const {
+    PyObject *now = PyDict_GetItem(dict_, name.ptr());
+    PyObject *was = original_ ? PyDict_GetItem(original_, name.ptr()) : nullptr;
+    return now && now == was;
+}
+
 bool ModuleGlobals::unchanged(const char *name) const {
     PyObject *now = PyDict_GetItemString(dict_, name);
     PyObject *was = original_ ? PyDict_GetItemString(original_, name) : nullptr;

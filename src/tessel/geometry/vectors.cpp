@@ -3,8 +3,7 @@
 // policies' operations, node tables, the "still our own" test).
 #include "tessel/geometry/kit.hpp"
 
-#include <cstdlib>
-#include <initializer_list>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -32,7 +31,7 @@ constexpr long kSmallInt = 2048;
 
 // What each module function calls of the kit: the C++ road may stand in for a
 // function only while it and all of these are the module's own.
-const std::map<std::string, std::vector<const char *>> kCalls = {
+const std::map<std::string, std::vector<std::string>> kCalls = {
     {"_isParallel", {"_DotPrdct", "_VecSize", "_VecProduct"}},
     {"_NVec", {"_VecSize", "_DotPrdct"}},
     {"_isSideLine", {"_NVec", "_DotPrdct"}},
@@ -44,14 +43,31 @@ const std::map<std::string, std::vector<const char *>> kCalls = {
     {"_meshv", {"_asr"}},
 };
 
+void close_over(const std::string &name, std::vector<std::string> &names) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) return;
+    names.push_back(name);
+    auto it = kCalls.find(name);
+    if (it != kCalls.end())
+        for (const auto &callee : it->second) close_over(callee, names);
+}
+
 }  // namespace
 
 bool own(const char *name) {
-    if (!G.unchanged(name)) return false;
-    auto it = kCalls.find(name);
-    if (it == kCalls.end()) return true;
-    for (const char *callee : it->second)
-        if (!own(callee)) return false;
+    // Each function's closure of module names, as interned strs, made once;
+    // deliberately leaked, like the module they belong to.
+    static auto *closures = new std::map<std::string, std::vector<py::object>>();
+    auto it = closures->find(name);
+    if (it == closures->end()) {
+        std::vector<std::string> names;
+        close_over(name, names);
+        std::vector<py::object> keys;
+        for (const auto &n : names)
+            keys.push_back(py::reinterpret_steal<py::object>(PyUnicode_InternFromString(n.c_str())));
+        it = closures->emplace(name, std::move(keys)).first;
+    }
+    for (const auto &key : it->second)
+        if (!G.unchanged(key)) return false;
     return true;
 }
 

@@ -24,18 +24,17 @@ py::object plot_wire_shadow(py::object fig, py::object all) {
     for (const char *layer : {"_PlotZeroLengthElements", "_PlotTwoHeadElements"})
         G.get(layer)(fig, copy, no, no, no, nodes_data_tag, nodes_data, elements_data_tag, elements_data, no,
                      node_colors, ele_colors, node_sizes, width, shrink, yes);
-    if (G.unchanged("_PlotShellElements"))
-        plot_shell_elements(fig, copy, no, no, no, nodes_data_tag, nodes_data, elements_data_tag, elements_data, no,
-                            node_colors, ele_colors, node_sizes, yes);
-    else
-        G.get("_PlotShellElements")(fig, copy, no, no, no, nodes_data_tag, nodes_data, elements_data_tag,
-                                    elements_data, no, node_colors, ele_colors, node_sizes, yes);
-    if (G.unchanged("_PlotVolumeElements"))
-        plot_volume_elements(fig, copy, no, no, no, nodes_data_tag, nodes_data, elements_data_tag, elements_data, no,
-                             node_colors, ele_colors, node_sizes, yes);
-    else
-        G.get("_PlotVolumeElements")(fig, copy, no, no, no, nodes_data_tag, nodes_data, elements_data_tag,
-                                     elements_data, no, node_colors, ele_colors, node_sizes, yes);
+    using Layer = decltype(&plot_shell_elements);
+    const std::pair<const char *, Layer> own[] = {{"_PlotShellElements", &plot_shell_elements},
+                                                  {"_PlotVolumeElements", &plot_volume_elements}};
+    for (const auto &[name, layer] : own) {
+        if (G.unchanged(name))
+            layer(fig, copy, no, no, no, nodes_data_tag, nodes_data, elements_data_tag, elements_data, no, node_colors,
+                  ele_colors, node_sizes, yes);
+        else
+            G.get(name)(fig, copy, no, no, no, nodes_data_tag, nodes_data, elements_data_tag, elements_data, no,
+                        node_colors, ele_colors, node_sizes, yes);
+    }
     return py::none();
 }
 

@@ -1,5 +1,6 @@
 // Shell elements: one triangle mesh coloured per element and one line trace of
 // closed element outlines; the update moves both to displaced coordinates.
+#include "tessel/geometry/geometry.hpp"
 #include "tessel/layers/surfaces.hpp"
 #include "tessel/layers/surfkit.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 struct ShellGeometry {
     kit::XYZ outline;  // nodes, closing node, gap
     kit::XYZ mesh;     // the nodes of each element
-    std::vector<long long> i, j, k;
+    surf::Corners corners;
     std::vector<std::size_t> owner;  // element position of each triangle
     long long emitted = 0;           // mesh vertices so far
 
@@ -31,13 +32,12 @@ struct ShellGeometry {
     // shift the triangles of every later element.
     void add_triangles(const std::vector<std::array<int, 3>> &tris, std::size_t element, std::size_t npts) {
         for (const auto &t : tris) {
-            i.push_back(t[0] + emitted), j.push_back(t[1] + emitted), k.push_back(t[2] + emitted);
+            corners.add(t[0] + emitted, t[1] + emitted, t[2] + emitted);
             owner.push_back(element);
         }
         skip(npts);
     }
     void skip(std::size_t npts) { emitted += static_cast<long long>(npts); }
-    std::vector<bool> no_gaps() const { return std::vector<bool>(i.size(), false); }
 };
 
 }  // namespace
@@ -79,7 +79,7 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
         nodecolor.add(node_color(tags[0])), nodesize.add(node_size(tags[0]));
         nodecolor.add(node_color.fallback()), nodesize.add(node_size.fallback());
         if (!shadow) {
-            g.add_triangles(surf::shell_simplices(surf::entries(nodes)), ele_colours.size(), nodes.size());
+            g.add_triangles(geom::shell_simplices(surf::entries(nodes)), ele_colours.size(), nodes.size());
             ele_colours.push_back(ele_color(tag));
         }
     });
@@ -92,10 +92,9 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
         kit::Stage df, dfi;
         df.add(std::move(g.mesh), "xx", "yy", "zz");
         df.build();
-        const std::vector<bool> no_gaps = g.no_gaps();
-        dfi.add("i", surf::index_column(g.i, no_gaps));
-        dfi.add("j", surf::index_column(g.j, no_gaps));
-        dfi.add("k", surf::index_column(g.k, no_gaps));
+        dfi.add("i", g.corners.column(g.corners.i));
+        dfi.add("j", g.corners.column(g.corners.j));
+        dfi.add("k", g.corners.column(g.corners.k));
         dfi.add("intensity", surf::float_column(scale.intensity));
         dfi.build();
         if (df.filled())
@@ -113,14 +112,7 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
     df.add("Nodecolor", std::move(nodecolor));
     df.add("NodesSize", std::move(nodesize));
     df.build();
-    if (df.filled())
-        fig.attr("add_scatter3d")(
-            "x"_a = df["x"], "y"_a = df["y"], "z"_a = df["z"],
-            "mode"_a = kit::off(draw_nodes) ? "lines" : "lines+markers", "line"_a = surf::outline_line(2, shadow),
-            "marker"_a = surf::outline_marker(df, draw_nodes, shadow),
-            "name"_a = shadow ? "ShadowShell" : kit::live::ShellLines.name, "hoverinfo"_a = hover ? "text" : "none",
-            "hovertext"_a = hover ? df["Nodehovertext"] : py::object(py::str("")), "hoverlabel"_a = surf::hoverlabel(),
-            "showlegend"_a = false, "legendgroup"_a = shadow ? "" : kit::live::ShellLines.group);
+    surf::add_outline(fig, df, 2, draw_nodes, shadow, hover, df["Nodehovertext"], "ShadowShell", kit::live::ShellLines);
     return py::none();
 }
 
@@ -140,31 +132,10 @@ py::object update_shell_elements(py::object fig, py::object all) {
         if (!frame && surf::shell_triangulation_skippable(nodes))
             g.skip(nodes.size());
         else
-            g.add_triangles(surf::shell_simplices(surf::entries(nodes)), 0, nodes.size());
+            g.add_triangles(geom::shell_simplices(surf::entries(nodes)), 0, nodes.size());
     });
-    kit::Stage df, dfx;
-    df.add(std::move(g.mesh), "X", "Y", "Z");
-    df.build();
-    dfx.add(std::move(g.outline), "x", "y", "z");
-    dfx.build();
-    py::dict vertices("x"_a = df["X"], "y"_a = df["Y"], "z"_a = df["Z"]);
-    py::dict outline("x"_a = dfx["x"], "y"_a = dfx["y"], "z"_a = dfx["z"]);
-    if (frame) {
-        kit::Stage dfi;
-        const std::vector<bool> no_gaps = g.no_gaps();
-        dfi.add("I", surf::index_column(g.i, no_gaps));
-        dfi.add("J", surf::index_column(g.j, no_gaps));
-        dfi.add("K", surf::index_column(g.k, no_gaps));
-        dfi.build();
-        vertices["i"] = dfi["I"];
-        vertices["j"] = dfi["J"];
-        vertices["k"] = dfi["K"];
-        return kit::pair({kit::live::ShellMesh.name, kit::live::ShellLines.name},
-                         {kit::trace("Mesh3d", vertices), kit::trace("Scatter3d", outline)});
-    }
-    kit::update(fig, kit::live::ShellMesh, vertices);
-    kit::update(fig, kit::live::ShellLines, outline);
-    return py::none();
+    return surf::finish_update(fig, frame, std::move(g.mesh), g.corners, std::move(g.outline),
+                               {"X", "Y", "Z", "I", "J", "K"}, kit::live::ShellMesh, kit::live::ShellLines);
 }
 
 }  // namespace tessel

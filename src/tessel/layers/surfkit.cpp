@@ -36,17 +36,17 @@ py::list entries(const std::vector<Node> &nodes) {
     return l;
 }
 
-py::object index_column(const std::vector<long long> &v, const std::vector<bool> &gap) {
+py::object Corners::column(const std::vector<long long> &v) const {
     const auto n = static_cast<py::ssize_t>(v.size());
-    if (std::find(gap.begin(), gap.end(), true) == gap.end()) {
+    if (!gaps) {
         py::array_t<long long> a(n);
         std::copy(v.begin(), v.end(), a.mutable_data());
         return std::move(a);
     }
     py::array_t<double> a(n);
     double *out = a.mutable_data();
-    for (py::ssize_t i = 0; i < n; ++i)
-        out[i] = gap[i] ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(v[i]);
+    for (py::ssize_t r = 0; r < n; ++r)
+        out[r] = gap[r] ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(v[r]);
     return std::move(a);
 }
 
@@ -91,49 +91,52 @@ py::dict hoverlabel() {
                     "font"_a = py::dict("family"_a = "Balto", "size"_a = 14, "color"_a = "rgba(255, 255, 255, 1)"));
 }
 
-py::dict outline_line(int width, bool shadow) {
-    return py::dict("width"_a = width, "color"_a = shadow ? kit::kShadowColour : "black");
-}
-
-py::dict outline_marker(const kit::Stage &st, py::handle draw_nodes, bool shadow) {
+void add_outline(py::handle fig, const kit::Stage &df, int width, py::handle draw_nodes, bool shadow, bool hover,
+                 py::object hovertext, const char *shadow_name, const kit::Live &live) {
+    if (!df.filled()) return;
+    const bool hidden = kit::off(draw_nodes);
+    py::object grey = py::str(kit::kShadowColour);
     // Hidden markers keep a trace of opacity: 0.0001, not 0.
-    py::object opacity = kit::off(draw_nodes) ? py::object(py::float_(0.0001)) : py::object(py::int_(1));
-    return py::dict("size"_a = st["NodesSize"], "opacity"_a = opacity,
-                    "color"_a = shadow ? py::object(py::str(kit::kShadowColour)) : st["Nodecolor"]);
+    py::dict marker("size"_a = df["NodesSize"],
+                    "opacity"_a = hidden ? py::object(py::float_(0.0001)) : py::object(py::int_(1)),
+                    "color"_a = shadow ? grey : df["Nodecolor"]);
+    fig.attr("add_scatter3d")(
+        "x"_a = df["x"], "y"_a = df["y"], "z"_a = df["z"], "mode"_a = hidden ? "lines" : "lines+markers",
+        "line"_a = py::dict("width"_a = width, "color"_a = shadow ? grey : py::str("black")), "marker"_a = marker,
+        "name"_a = shadow ? shadow_name : live.name, "hoverinfo"_a = hover ? "text" : "none",
+        "hovertext"_a = hover ? hovertext : py::str(""), "hoverlabel"_a = hoverlabel(), "showlegend"_a = false,
+        "legendgroup"_a = shadow ? "" : live.group);
 }
 
-namespace {
-
-long long as_index(py::handle v) {
-    long long n = PyLong_AsLongLong(v.ptr());
-    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
-    return n;
-}
-
-py::object at(py::handle seq, Py_ssize_t i) { return getitem(seq, py::int_(i)); }
-
-}  // namespace
-
-std::vector<std::array<int, 3>> shell_simplices(const py::list &points3d) { return geom::shell_simplices(points3d); }
-
-SolidMesh meshv(const py::list &pts, long long lasttag) {
-    py::object r = G.get("_meshv")(pts, lasttag);
-    SolidMesh m;
-    auto objects = [&](Py_ssize_t i, std::vector<py::object> &out) {
-        kit::each(at(r, i), [&](py::handle v) { out.push_back(py::reinterpret_borrow<py::object>(v)); });
-    };
-    auto indices = [&](Py_ssize_t i, std::vector<long long> &out) {
-        kit::each(at(r, i), [&](py::handle v) { out.push_back(as_index(v)); });
-    };
-    objects(0, m.x), objects(1, m.y), objects(2, m.z);
-    indices(3, m.i), indices(4, m.j), indices(5, m.k);
-    return m;
+py::object finish_update(py::handle fig, bool frame, kit::XYZ &&vertices, const Corners &corners, kit::XYZ &&outline,
+                         const std::array<const char *, 6> &columns, const kit::Live &mesh, const kit::Live &lines) {
+    kit::Stage df, dfx;
+    df.add(std::move(vertices), columns[0], columns[1], columns[2]);
+    df.build();
+    dfx.add(std::move(outline), "x", "y", "z");
+    dfx.build();
+    py::dict moved("x"_a = df[columns[0]], "y"_a = df[columns[1]], "z"_a = df[columns[2]]);
+    py::dict line("x"_a = dfx["x"], "y"_a = dfx["y"], "z"_a = dfx["z"]);
+    if (frame) {
+        kit::Stage dfi;
+        dfi.add(columns[3], corners.column(corners.i));
+        dfi.add(columns[4], corners.column(corners.j));
+        dfi.add(columns[5], corners.column(corners.k));
+        dfi.build();
+        moved["i"] = dfi[columns[3]];
+        moved["j"] = dfi[columns[4]];
+        moved["k"] = dfi[columns[5]];
+        return kit::pair({mesh.name, lines.name}, {kit::trace("Mesh3d", moved), kit::trace("Scatter3d", line)});
+    }
+    kit::update(fig, mesh, moved);
+    if (dfx.filled()) kit::update(fig, lines, line);
+    return py::none();
 }
 
 std::vector<py::object> perimeters(py::handle coords, py::handle elenodes) {
     std::vector<py::object> out;
-    py::object sort = G.get("_SortPremeterNodes");
-    kit::each(G.get("_FindSidePlates")(coords, elenodes), [&](py::handle plate) { out.push_back(sort(coords, plate)); });
+    kit::each(geom::find_side_plates(coords, elenodes),
+              [&](py::handle plate) { out.push_back(geom::sort_perimeter_nodes(coords, plate)); });
     return out;
 }
 

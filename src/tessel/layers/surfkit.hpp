@@ -25,10 +25,27 @@ std::vector<Node> read_nodes(py::handle coords, py::handle tags);
 // The coordinate entries themselves, as the geometry kit takes them.
 py::list entries(const std::vector<Node> &nodes);
 
-// Integer indices as an int64 column, or float64 with NaN where `gap` is set
-// (what pandas makes of the same list with None in it).
-py::object index_column(const std::vector<long long> &v, const std::vector<bool> &gap);
+// Triangle corners of one mesh trace, with the None rows the volume mesh
+// puts after each element.
+struct Corners {
+    std::vector<long long> i, j, k;
+    std::vector<bool> gap;
+    bool gaps = false;
+    void add(long long a, long long b, long long c) { i.push_back(a), j.push_back(b), k.push_back(c), gap.push_back(false); }
+    void add_gap() { i.push_back(0), j.push_back(0), k.push_back(0), gap.push_back(true), gaps = true; }
+    // One corner list as an int64 column, or float64 with NaN at the gaps
+    // (what pandas makes of the same list with None in it).
+    py::object column(const std::vector<long long> &v) const;
+};
 py::object float_column(const std::vector<double> &v);
+
+// The end of an Update function that moves one mesh and one outline. Frame
+// form: the pair of names and partial traces (vertices and corners, outline).
+// In place: the mesh's vertices, then the outline's points when it has any,
+// the triangles staying those of the drawing. `columns` names the staging
+// columns of the vertices and the corners.
+py::object finish_update(py::handle fig, bool frame, kit::XYZ &&vertices, const Corners &corners, kit::XYZ &&outline,
+                         const std::array<const char *, 6> &columns, const kit::Live &mesh, const kit::Live &lines);
 
 // Distinct colours in first-seen order, doubled when there is only one, as
 // [position, colour] stops from 0.0 to 1.0; and the stop position of each
@@ -40,17 +57,11 @@ struct ColourScale {
 ColourScale colour_scale(const std::vector<PyObject *> &colours);
 
 py::dict hoverlabel();
-// The outline's markers: `marker` and `line` of the shell and volume outlines.
-py::dict outline_line(int width, bool shadow);
-py::dict outline_marker(const kit::Stage &st, py::handle draw_nodes, bool shadow);
+// The outline trace of the shell and volume layers, from its staged "x", "y",
+// "z", "Nodecolor" and "NodesSize" columns, when the table is not empty.
+void add_outline(py::handle fig, const kit::Stage &df, int width, py::handle draw_nodes, bool shadow, bool hover,
+                 py::object hovertext, const char *shadow_name, const kit::Live &live);
 
-// Geometry kit calls: direct while the module's own functions are bound.
-std::vector<std::array<int, 3>> shell_simplices(const py::list &points3d);
-struct SolidMesh {
-    std::vector<py::object> x, y, z;  // one float per point
-    std::vector<long long> i, j, k;
-};
-SolidMesh meshv(const py::list &pts, long long lasttag);
 // The closed perimeter of every outer face of one element, as node tags.
 std::vector<py::object> perimeters(py::handle coords, py::handle elenodes);
 

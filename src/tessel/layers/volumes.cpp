@@ -1,5 +1,6 @@
 // Volume elements: one translucent triangle mesh from the tetrahedra of each
 // element and one line trace of the closed perimeters of its outer faces.
+#include "tessel/geometry/geometry.hpp"
 #include "tessel/layers/surfaces.hpp"
 #include "tessel/layers/surfkit.hpp"
 
@@ -14,9 +15,8 @@ constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
 
 struct VolumeGeometry {
     kit::XYZ vertices;               // one gap after each element
-    std::vector<long long> I, J, K;  // triangle corners, one gap after each element
-    std::vector<bool> gap;           // per entry of I, J, K
-    std::vector<std::size_t> owner;  // element position per entry of I, or kSeparator
+    surf::Corners corners;           // one gap after each element
+    std::vector<std::size_t> owner;  // element position per corner row, or kSeparator
     kit::XYZ outline;                // face perimeters, one gap after each face
 
     // The offset of the next element's corners: the count of mesh entries so
@@ -25,18 +25,16 @@ struct VolumeGeometry {
     // cannot shift the triangles of later elements.
     long long lasttag() const { return static_cast<long long>(vertices.size()); }
 
-    void add_mesh(const surf::SolidMesh &m, std::size_t element) {
+    void add_mesh(const geom::VolumeMesh &m, std::size_t element) {
         for (std::size_t n = 0; n < m.x.size(); ++n) {
             vertices.x.add(m.x[n]), vertices.y.add(m.y[n]), vertices.z.add(m.z[n]);
         }
         vertices.gap();
         for (std::size_t t = 0; t < m.i.size(); ++t) {
-            I.push_back(m.i[t]), J.push_back(m.j[t]), K.push_back(m.k[t]);
-            gap.push_back(false);
+            corners.add(m.i[t], m.j[t], m.k[t]);
             owner.push_back(element);
         }
-        I.push_back(0), J.push_back(0), K.push_back(0);
-        gap.push_back(true);
+        corners.add_gap();
         owner.push_back(kSeparator);
     }
     // The vertices alone, as `_meshv` gives them (floats), where no triangle is sent.
@@ -77,7 +75,7 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
         std::vector<Node> nodes = surf::read_nodes(coords, elenodes);
         // The shadow draws no mesh: it triangulates only where the call could fail.
         if (!shadow || !surf::solid_triangulation_skippable(nodes)) {
-            surf::SolidMesh m = surf::meshv(surf::entries(nodes), g.lasttag());
+            geom::VolumeMesh m = geom::meshv(surf::entries(nodes), g.lasttag());
             if (!shadow) {
                 g.add_mesh(m, ele_colours.size());
                 ele_colours.push_back(ele_color(tag));
@@ -108,9 +106,9 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
         kit::Stage df, dfi;
         df.add(std::move(g.vertices), "xx", "yy", "zz");
         df.build();
-        dfi.add("i", surf::index_column(g.I, g.gap));
-        dfi.add("j", surf::index_column(g.J, g.gap));
-        dfi.add("k", surf::index_column(g.K, g.gap));
+        dfi.add("i", g.corners.column(g.corners.i));
+        dfi.add("j", g.corners.column(g.corners.j));
+        dfi.add("k", g.corners.column(g.corners.k));
         dfi.add("intensity", surf::float_column(scale.intensity));
         dfi.build();
         if (df.filled())
@@ -128,14 +126,7 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
     df.add("NodesSize", std::move(nodesize));
     df.add("Nodecolor", std::move(nodecolor));
     df.build();
-    if (df.filled())
-        fig.attr("add_scatter3d")(
-            "x"_a = df["x"], "y"_a = df["y"], "z"_a = df["z"],
-            "mode"_a = kit::off(draw_nodes) ? "lines" : "lines+markers", "line"_a = surf::outline_line(1, shadow),
-            "marker"_a = surf::outline_marker(df, draw_nodes, shadow),
-            "name"_a = shadow ? "ShadowVolume" : kit::live::VolumeLines.name, "hoverinfo"_a = hover ? "text" : "none",
-            "hovertext"_a = hover ? py::object(hovertext) : py::object(py::str("")), "hoverlabel"_a = surf::hoverlabel(),
-            "showlegend"_a = false, "legendgroup"_a = shadow ? "" : kit::live::VolumeLines.group);
+    surf::add_outline(fig, df, 1, draw_nodes, shadow, hover, hovertext, "ShadowVolume", kit::live::VolumeLines);
     return py::none();
 }
 
@@ -154,34 +145,14 @@ py::object update_volume_elements(py::object fig, py::object all) {
         if (!frame && surf::solid_triangulation_skippable(nodes))
             g.add_points(nodes);
         else
-            g.add_mesh(surf::meshv(surf::entries(nodes), g.lasttag()), 0);
+            g.add_mesh(geom::meshv(surf::entries(nodes), g.lasttag()), 0);
         for (const py::object &loop : surf::perimeters(coords, elenodes)) {
             kit::each(loop, [&](py::handle n) { g.outline.add(kit::point(coords, n)); });
             g.outline.gap();
         }
     });
-    kit::Stage df, dfx;
-    df.add(std::move(g.vertices), "xx", "yy", "zz");
-    df.build();
-    dfx.add(std::move(g.outline), "x", "y", "z");
-    dfx.build();
-    py::dict vertices("x"_a = df["xx"], "y"_a = df["yy"], "z"_a = df["zz"]);
-    py::dict outline("x"_a = dfx["x"], "y"_a = dfx["y"], "z"_a = dfx["z"]);
-    if (frame) {
-        kit::Stage dfi;
-        dfi.add("i", surf::index_column(g.I, g.gap));
-        dfi.add("j", surf::index_column(g.J, g.gap));
-        dfi.add("k", surf::index_column(g.K, g.gap));
-        dfi.build();
-        vertices["i"] = dfi["i"];
-        vertices["j"] = dfi["j"];
-        vertices["k"] = dfi["k"];
-        return kit::pair({kit::live::VolumeMesh.name, kit::live::VolumeLines.name},
-                         {kit::trace("Mesh3d", vertices), kit::trace("Scatter3d", outline)});
-    }
-    kit::update(fig, kit::live::VolumeMesh, vertices);
-    if (dfx.filled()) kit::update(fig, kit::live::VolumeLines, outline);
-    return py::none();
+    return surf::finish_update(fig, frame, std::move(g.vertices), g.corners, std::move(g.outline),
+                               {"xx", "yy", "zz", "i", "j", "k"}, kit::live::VolumeMesh, kit::live::VolumeLines);
 }
 
 }  // namespace tessel
