@@ -15,16 +15,7 @@ import time
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 
-from lumora import _Tessel
-
-# The slab has no line elements; while the line layers have not landed, lend layers that draw
-# nothing for them, as the real ones would for this model.
-for _name, _f in (("_PlotZeroLengthElements", lambda *a, **k: None), ("_PlotTwoHeadElements", lambda *a, **k: None),
-                  ("_UpdateZeroLengthElement", lambda *a, **k: ([], [])), ("_UpdateTwoHeadElements", lambda *a, **k: ([], []))):
-    if not hasattr(_Tessel, _name):
-        setattr(_Tessel, _name, _f)
-
-from lumora import Kinora, Vigilan  # noqa: E402
+from lumora import Kinora, Vigilan
 
 
 def slab(nodes):
