@@ -1,6 +1,7 @@
 import plotly.graph_objects as go
 import pytest
 
+from analysis import static_push
 from collect_models import diaphragm_3d, slab
 from lumora import Gantrel, Kinora
 
@@ -37,18 +38,9 @@ def write_steps(*steps, name="HalcRecorder.txt"):
 
 def push(ops, node, steps, dof=1):
     """Linear static analysis under a growing load at `node`, recorded after every step."""
-    ops.timeSeries("Linear", 1)
-    ops.pattern("Plain", 1, 1)
     load = [0.0] * 6
     load[dof - 1] = 50.0
-    ops.load(node, *load)
-    ops.constraints("Transformation")
-    ops.numberer("RCM")
-    ops.system("BandGeneral")
-    ops.test("NormDispIncr", 1e-8, 10)
-    ops.algorithm("Linear")
-    ops.integrator("LoadControl", 0.1)
-    ops.analysis("Static")
+    static_push(ops, {node: load})
     Kinora.RecorderReset()
     history = []
     for _ in range(steps):

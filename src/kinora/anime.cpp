@@ -411,7 +411,7 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
             given = py::list(G.get("_RecorderReadStepListAll")(name));
         std::size_t n = given.empty() ? table.size() : given.size();
         py::object bar = py::module_::import("tqdm").attr("tqdm")("total"_a = n);
-        GcPause pause;
+        lumora::PauseCycleCollector pause;
         try {
             for (std::size_t k = 0; k < n; ++k) {
                 frames.append(player.frame(given.empty() ? py::object(table.step(k)) : py::object(given[k]), (long long)k));
