@@ -309,3 +309,28 @@ def test_chrome_of_the_live_figure(ops):
     overlay = [a for a in layout.annotations if "lllllllll" in a.text]
     assert [(a.x, a.y) for a in overlay] == [(0.01, 0.91)]
     assert layout.scene.camera.eye.x is not None
+
+
+def test_loading_needs_ipython_and_writes_the_logo(tmp_path):
+    """Loaded fresh: the logo is rewritten and the state set; without IPython the import fails
+    with Python's own error for the missing package."""
+    import os
+    import subprocess
+    import sys
+
+    import lumora
+
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(os.path.abspath(lumora.__file__))))
+
+    probe = ("import os, sys\n"
+             "from lumora import _Emblo\n"
+             "logo = os.path.join(os.path.dirname(_Emblo.__file__), 'LumoraLogo.png')\n"
+             "os.remove(logo)\n"
+             "from lumora import Vigilan\n"
+             "print(os.path.exists(logo), Vigilan._figReal, Vigilan._allData, Vigilan.GVerticalAxis,\n"
+             "      hasattr(Vigilan, 'Gnot_show_retained_list'), Vigilan._Logpath == logo)\n")
+    out = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, cwd=tmp_path, env=env)
+    assert out.stdout.splitlines()[0] == "True [] [] 3 False True"
+    blocked = "import sys\nsys.modules['IPython'] = None\nimport lumora.Vigilan\n"
+    out = subprocess.run([sys.executable, "-c", blocked], capture_output=True, text=True, cwd=tmp_path, env=env)
+    assert out.returncode != 0 and "ModuleNotFoundError" in out.stderr and "IPython" in out.stderr
