@@ -229,3 +229,12 @@ def test_every_plotmode_outputs_a_plain_figure_with_frames(monkeypatch, plotmode
     assert len(fig.layout.updatemenus) == 1
     if how == "plot":
         assert kw["filename"] == "my.html"
+
+
+def test_steps_come_through_the_module_reader(shown, monkeypatch):
+    Gantrel.BaseData(*LINE)
+    write_steps()
+    monkeypatch.setattr(Kinora, "_RecorderReadStepListAll",
+                        lambda name: [{1: (0.5, 0, 0, 0, 0, 0), 2: (0.5, 0, 0, 0, 0, 0)}] * 2)
+    Kinora.PlotAnime(2)
+    assert [f.name for f in shown["fig"].frames] == ["frame0", "frame1"]
