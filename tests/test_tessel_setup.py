@@ -145,25 +145,26 @@ def test_set_kwarg_errors(args, error):
         T._SetKWarg(*args)
 
 
-def test_a_missing_outside_package_stops_loading(tmp_path):
-    code = r"""
+@pytest.mark.parametrize("blocked, statement", [
+    ("pandas", "import pandas"),
+    ("scipy", "import scipy.spatial"),
+    ("lumora.Gantrel", "from lumora import Gantrel"),
+])
+def test_a_missing_import_stops_loading_with_its_own_error(blocked, statement, tmp_path):
+    code = rf"""
 import sys
 
-class Refuse:
-    def find_spec(self, name, path=None, target=None):
-        if name.split(".")[0] == "pandas":
-            raise ModuleNotFoundError("No module named 'pandas'", name="pandas")
+def failure(run):
+    try:
+        run()
+    except BaseException as e:
+        return type(e).__name__, str(e), getattr(e, "name", None)
 
-sys.meta_path.insert(0, Refuse())
-try:
-    from lumora import _Tessel
-except ImportError as e:
-    chain = []
-    while e is not None:
-        chain.append(str(e))
-        e = e.__cause__
-    print(chain[-1])
+sys.modules[{blocked!r}] = None  # the interpreter's own refusal to import it
+print(failure(lambda: exec({statement!r}, {{}})))
+print(failure(lambda: exec("from lumora import _Tessel", {{}})))
 """
     done = run_python(code, tmp_path)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines() == ["No module named 'pandas'"]
+    own, seen = done.stdout.splitlines()
+    assert seen == own and "ModuleNotFoundError" in own

@@ -47,6 +47,22 @@ void print(Args &&...args) {
 // when reading fails: no handle outlives the call.
 py::object read_whole(py::handle name, const char *mode = "r");
 
+// Python's cycle collector held off while C++ builds many fresh containers without cycles
+// (trees of lists, tuples and dicts), which it would otherwise walk again and again; left as
+// the caller had it, as gc.disable() and gc.enable() would.
+class PauseCycleCollector {
+public:
+    PauseCycleCollector() : was_enabled_(PyGC_Disable()) {}
+    ~PauseCycleCollector() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    PauseCycleCollector(const PauseCycleCollector &) = delete;
+    PauseCycleCollector &operator=(const PauseCycleCollector &) = delete;
+
+private:
+    int was_enabled_;
+};
+
 // The globals of one extension module, read at every use so that a rebinding
 // (a test swapping `_go`, a layer lengthening `collist`) is seen by later calls.
 class ModuleGlobals {

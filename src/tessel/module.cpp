@@ -1,3 +1,4 @@
+#include "common/module_init.hpp"
 #include "tessel/tessel.hpp"
 
 namespace tessel {
@@ -28,7 +29,8 @@ py::object import_sibling(py::module_ &m, const char *module, const char *name) 
 }  // namespace
 }  // namespace tessel
 
-PYBIND11_MODULE(_Tessel, m) {
+// A failing import surfaces as its own error, not wrapped by pybind11.
+LUMORA_MODULE(_Tessel, m) {
     using namespace tessel;
     G.bind(m);
     // Aliases in load order; a failing import stops loading right there.

@@ -1,0 +1,68 @@
+#include "common/extent.hpp"
+#include "common/guard.hpp"
+#include "vigilan/vigilan.hpp"
+
+namespace vigilan {
+using namespace pybind11::literals;
+
+namespace {
+
+py::dict update_defaults() {
+    py::dict d;
+    d["scale_factor"] = 1;
+    d["title"] = "Lumora Vigilan";
+    d["auto_zoom"] = true;
+    d["tresholdslist"] = py::none();
+    return d;
+}
+
+// {**data, **result}: a new dictionary, the result's keys winning.
+py::dict merged(py::handle data, py::handle result) {
+    py::dict m;
+    if (PyDict_Update(m.ptr(), data.ptr()) < 0 || PyDict_Update(m.ptr(), result.ptr()) < 0)
+        throw py::error_already_set();
+    return m;
+}
+
+}  // namespace
+
+py::object VigilanUpdate(py::kwargs kwargs) {
+    py::dict defaults = update_defaults();
+    py::object setkw = G.get("_SetKWarg");
+    py::object scale_factor = setkw("scale_factor", kwargs, defaults);
+    py::object title = setkw("title", kwargs, defaults);
+    py::object auto_zoom = setkw("auto_zoom", kwargs, defaults);
+    py::object thresholds = setkw("tresholdslist", kwargs, defaults);
+
+    py::dict data;
+    bool read = lumora::guarded(kReadError, [&] {
+        py::object kept = G.get("_allData");
+        data = merged(kept, G.get("_GetOpsDisp")(kept, scale_factor, "VerticalAxis"_a = G.get("GVerticalAxis")));
+    });
+    if (!read) return py::none();
+    G.set("_allData", data);
+
+    if (lumora::eq_true(auto_zoom)) {
+        auto r = lumora::extents(data["NodeCoordDispDict"].attr("values")());
+        G.get("_SetBoudaries")(G.get("_figReal"), r[0], r[1], r[2], data["DimNumb"]);
+    }
+
+    lumora::guarded("Error in Updating ZeroLenght Elements",
+            [&] { G.get("_UpdateZeroLengthElement")(G.get("_figReal"), G.get("_allData"), thresholds); });
+    lumora::guarded("Error in Updating Constrained Elements", [&] {
+        G.get("_UpdatePlotRigids")(G.get("_figReal"), G.get("_allData"),
+                                   "RetainedNotPlot"_a = G.get("Gnot_show_retained_list"));
+    });
+    lumora::guarded("Error in Updating Two Head Elements",
+            [&] { G.get("_UpdateTwoHeadElements")(G.get("_figReal"), G.get("_allData")); });
+    lumora::guarded("Error in Updating Shell elements",
+            [&] { G.get("_UpdateShellElements")(G.get("_figReal"), G.get("_allData")); });
+    lumora::guarded("Error in Updating Volume elements",
+            [&] { G.get("_UpdateVolumeElements")(G.get("_figReal"), G.get("_allData")); });
+    lumora::guarded("Error in updating supports", [&] { G.get("_UpdateSupports")(G.get("_figReal"), G.get("_allData")); });
+
+    G.get("_figReal").attr("update_layout")("title"_a = py::dict("text"_a = chrome::link_title(title)));
+    return py::none();
+}
+
+}  // namespace vigilan
