@@ -238,3 +238,13 @@ def test_steps_come_through_the_module_reader(shown, monkeypatch):
                         lambda name: [{1: (0.5, 0, 0, 0, 0, 0), 2: (0.5, 0, 0, 0, 0, 0)}] * 2)
     Kinora.PlotAnime(2)
     assert [f.name for f in shown["fig"].frames] == ["frame0", "frame1"]
+
+
+def test_model_from_tcl_data_file_steps_from_recorder(shown):
+    with open("m.txt", "w") as f:
+        f.write("%NodeCoord% 1: 0.0 0.0 0.0\n%NodeCoord% 2: 2.0 0.0 0.0\n%EleNode% 5: 1 2\n")
+    write_steps({1: (0,) * 6, 2: (0, 0, 1.5, 0, 0, 0)})
+    Kinora.PlotAnime(2, TCL_datafile="m.txt")
+    frame = shown["fig"].frames[0]
+    line = frame.data[trace_names(shown["fig"], frame).index("TwoHeadElements")]
+    assert list(line.z[:2]) == [0.0, 1.5]
