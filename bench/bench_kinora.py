@@ -20,45 +20,20 @@ import time
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 
+from bench_collect import build as build_frame
 from lumora import Kinora
 
 SIDE, STOREYS = 20, 24  # 20 x 20 nodes a floor, 25 floors: 10,000 nodes, 27,840 beam-columns
 
 
 def build():
-    ops.wipe()
-    ops.model("basic", "-ndm", 3, "-ndf", 6)
-    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
-    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
-
-    def tag(i, j, k):
-        return 1 + i + SIDE * (j + SIDE * k)
-
-    for k in range(STOREYS + 1):
-        for j in range(SIDE):
-            for i in range(SIDE):
-                ops.node(tag(i, j, k), 5.0 * i, 5.0 * j, 3.0 * k)
-                if k == 0:
-                    ops.fix(tag(i, j, k), 1, 1, 1, 1, 1, 1)
-    props = (0.2, 3e7, 1.2e7, 1e-3, 1e-3, 1e-3)
-    e = 0
-    for k in range(1, STOREYS + 1):
-        for j in range(SIDE):
-            for i in range(SIDE):
-                e += 1
-                ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *props, 1)
-                if i + 1 < SIDE:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i + 1, j, k), *props, 2)
-                if j + 1 < SIDE:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i, j + 1, k), *props, 2)
-    # one lateral push, so that every node has a displacement of its own
+    elements = build_frame(SIDE, STOREYS)
+    # one lateral push at the roof, so that every node has a displacement of its own
     ops.timeSeries("Linear", 1)
     ops.pattern("Plain", 1, 1)
-    for j in range(SIDE):
-        for i in range(SIDE):
-            ops.load(tag(i, j, STOREYS), 10.0, 5.0, 0.0, 0.0, 0.0, 0.0)
+    roof = 1 + SIDE * SIDE * STOREYS
+    for node in range(roof, roof + SIDE * SIDE):
+        ops.load(node, 10.0, 5.0, 0.0, 0.0, 0.0, 0.0)
     ops.constraints("Plain")
     ops.numberer("RCM")
     ops.system("UmfPack")
@@ -67,7 +42,7 @@ def build():
     ops.integrator("LoadControl", 1.0)
     ops.analysis("Static")
     ops.analyze(1)
-    return ops.getNodeTags(), e
+    return ops.getNodeTags(), elements
 
 
 def best(f, repeat):
@@ -106,33 +81,44 @@ def write_steps(tags, n):
             f.write(json.dumps({t: [a * v for v in d] for t, d in base.items()}) + "%%")
 
 
-def bench_anime(tags, n):
-    write_steps(tags, n)
+def play(repeat):
     out = {}
     Kinora._plot = lambda fig, **kw: out.update(fig=fig)
     sys.stderr = open(os.devnull, "w")  # tqdm's bar
     try:
-        t_anime = best(lambda: Kinora.PlotAnime(3), 2)
+        t = best(lambda: Kinora.PlotAnime(3), repeat)
     finally:
         sys.stderr.close()
         sys.stderr = sys.__stderr__
-    fig = out["fig"]
+    return t, out["fig"]
+
+
+def bench_anime(tags, n):
+    write_steps(tags, 0)
+    t_model, _ = play(1)
+    write_steps(tags, n)
+    t_anime, fig = play(2)
     assert len(fig.frames) == n
-    base = list(fig.data)
+    base = [(t.type, {k: v for k, v in t.to_plotly_json().items() if k != "type"}) for t in fig.data]
     ready = [([(t.type, {k: v for k, v in t.to_plotly_json().items() if k != "type"}) for t in f.data],
               list(f.traces), f.name) for f in fig.frames]
     classes = {"scatter3d": go.Scatter3d, "cone": go.Cone, "mesh3d": go.Mesh3d}
+    figure = go.Figure(data=fig.data)
 
-    def floor():
-        frames = [go.Frame(data=[classes[kind](**props) for kind, props in traces], traces=numbers, name=name)
-                  for traces, numbers, name in ready]
-        go.Figure(data=base).update(frames=frames)
+    def frames():
+        return [go.Frame(data=[classes[kind](**props) for kind, props in traces], traces=numbers, name=name)
+                for traces, numbers, name in ready]
 
-    t_floor = best(floor, 2)
+    t_frames = best(lambda: figure.update(frames=frames()), 2)
+    t_figure = best(lambda: go.Figure(data=[classes[k](**p) for k, p in base]).update(frames=frames()), 2)
     moved = sum(len(t.x) for t in fig.frames[0].data if t.x is not None)
-    print(f"PlotAnime {n} steps: floor {t_floor:8.2f} s    PlotAnime {t_anime:8.2f} s    "
-          f"ratio {t_anime / t_floor:5.2f}  (target 1.5)   [{len(fig.frames[0].data)} traces, "
-          f"{moved} points a frame]")
+    print(f"PlotAnime, {n} steps ({len(fig.frames[0].data)} moved traces, {moved} points a frame):")
+    print(f"  PlotAnime {t_anime:7.2f} s, of which the undeformed model (no steps) {t_model:7.2f} s")
+    print(f"  floor, plotly building the same frames          {t_frames:7.2f} s   ratio {t_anime / t_frames:6.2f}"
+          "  (target 1.5)")
+    print(f"  floor, plotly building the same figure, frames  {t_figure:7.2f} s   ratio {t_anime / t_figure:6.2f}")
+    print(f"  frames alone: PlotAnime {t_anime - t_model:7.2f} s against {t_frames:7.2f} s   "
+          f"ratio {(t_anime - t_model) / t_frames:6.2f}")
 
 
 def main():

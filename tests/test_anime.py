@@ -1,6 +1,7 @@
 import plotly.graph_objects as go
 import pytest
 
+from analysis import static_push
 from collect_models import diaphragm_3d, slab
 from lumora import Gantrel, Kinora
 
@@ -37,18 +38,9 @@ def write_steps(*steps, name="HalcRecorder.txt"):
 
 def push(ops, node, steps, dof=1):
     """Linear static analysis under a growing load at `node`, recorded after every step."""
-    ops.timeSeries("Linear", 1)
-    ops.pattern("Plain", 1, 1)
     load = [0.0] * 6
     load[dof - 1] = 50.0
-    ops.load(node, *load)
-    ops.constraints("Transformation")
-    ops.numberer("RCM")
-    ops.system("BandGeneral")
-    ops.test("NormDispIncr", 1e-8, 10)
-    ops.algorithm("Linear")
-    ops.integrator("LoadControl", 0.1)
-    ops.analysis("Static")
+    static_push(ops, {node: load})
     Kinora.RecorderReset()
     history = []
     for _ in range(steps):
@@ -237,3 +229,22 @@ def test_every_plotmode_outputs_a_plain_figure_with_frames(monkeypatch, plotmode
     assert len(fig.layout.updatemenus) == 1
     if how == "plot":
         assert kw["filename"] == "my.html"
+
+
+def test_steps_come_through_the_module_reader(shown, monkeypatch):
+    Gantrel.BaseData(*LINE)
+    write_steps()
+    monkeypatch.setattr(Kinora, "_RecorderReadStepListAll",
+                        lambda name: [{1: (0.5, 0, 0, 0, 0, 0), 2: (0.5, 0, 0, 0, 0, 0)}] * 2)
+    Kinora.PlotAnime(2)
+    assert [f.name for f in shown["fig"].frames] == ["frame0", "frame1"]
+
+
+def test_model_from_tcl_data_file_steps_from_recorder(shown):
+    with open("m.txt", "w") as f:
+        f.write("%NodeCoord% 1: 0.0 0.0 0.0\n%NodeCoord% 2: 2.0 0.0 0.0\n%EleNode% 5: 1 2\n")
+    write_steps({1: (0,) * 6, 2: (0, 0, 1.5, 0, 0, 0)})
+    Kinora.PlotAnime(2, TCL_datafile="m.txt")
+    frame = shown["fig"].frames[0]
+    line = frame.data[trace_names(shown["fig"], frame).index("TwoHeadElements")]
+    assert list(line.z[:2]) == [0.0, 1.5]

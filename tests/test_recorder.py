@@ -6,6 +6,7 @@ import struct
 
 import pytest
 
+from analysis import static_push
 from lumora import Kinora
 
 FILE = "HalcRecorder.txt"
@@ -27,16 +28,7 @@ def frame_model(ops):
     ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
     for tag, (i, j) in enumerate(((1, 2), (2, 3)), start=1):
         ops.element("elasticBeamColumn", tag, i, j, 0.1, 2e8, 8e7, 1e-3, 1e-3, 1e-3, 1)
-    ops.timeSeries("Linear", 1)
-    ops.pattern("Plain", 1, 1)
-    ops.load(3, 10.0, 0.0, 0.0, 0.0, 0.0, 0.0)
-    ops.constraints("Plain")
-    ops.numberer("Plain")
-    ops.system("BandGeneral")
-    ops.test("NormDispIncr", 1e-8, 10)
-    ops.algorithm("Linear")
-    ops.integrator("LoadControl", 0.1)
-    ops.analysis("Static")
+    static_push(ops, {3: (10.0, 0.0, 0.0, 0.0, 0.0, 0.0)})
 
 
 def python_reader(text):

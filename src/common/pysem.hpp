@@ -46,9 +46,29 @@ void print(Args &&...args) {
     py::module_::import("builtins").attr("print")(std::forward<Args>(args)...);
 }
 
+// `from .<module> import <name>` as the extension module `m` would write it: relative
+// to the package that holds `m`, so a module loaded outside its package fails to load.
+py::object import_sibling(py::handle m, const char *module, const char *name);
+
 // `open(name, mode).read()` with the file closed again before returning, also
 // when reading fails: no handle outlives the call.
 py::object read_whole(py::handle name, const char *mode = "r");
+
+// Python's cycle collector held off while C++ builds many fresh containers without cycles
+// (trees of lists, tuples and dicts), which it would otherwise walk again and again; left as
+// the caller had it, as gc.disable() and gc.enable() would.
+class PauseCycleCollector {
+public:
+    PauseCycleCollector() : was_enabled_(PyGC_Disable()) {}
+    ~PauseCycleCollector() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    PauseCycleCollector(const PauseCycleCollector &) = delete;
+    PauseCycleCollector &operator=(const PauseCycleCollector &) = delete;
+
+private:
+    int was_enabled_;
+};
 
 // The globals of one extension module, read at every use so that a rebinding
 // (a test swapping `_go`, a layer lengthening `collist`) is seen by later calls.

@@ -3,11 +3,13 @@
 // called without a figure, give the moved traces that make up that step's frame.
 #include "kinora/kinora.hpp"
 #include "kinora/record_text.hpp"
+#include "kinora/steps.hpp"
+
+#include "common/guard.hpp"
 
 #include "commands/chrome/chrome.hpp"
 
 #include <string>
-#include <unordered_map>
 
 namespace kinora {
 namespace {
@@ -56,135 +58,9 @@ const chrome::Signature kSignature("PlotAnime", {
 // The reverse of the model figure: 1 to 3 a plain Figure, 4 to 6 a FigureWidget.
 const chrome::FigureModes kAnimeModes{{4, 5, 6}, {1, 2, 3}};
 
-// A drawing layer inside its guard: any error it raises is reported by its one line, and the
-// command goes on without that layer.
-template <typename Step>
-void guarded(const char *message, Step &&step) {
-    try {
-        step();
-        return;
-    } catch (py::error_already_set &e) {
-        if (!e.matches(PyExc_Exception)) throw;
-    } catch (const std::exception &) {
-    }
-    lumora::print(message);
-}
-
 py::object steal(PyObject *o) {
     if (!o) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(o);
-}
-
-// One operand of `X + s * d` as a double or a long long when it is an exact float or an exact
-// int of that size; anything else goes through Python's own arithmetic.
-struct Num {
-    enum Kind { Float, Int, Other } kind = Other;
-    double f = 0;
-    long long i = 0;
-    explicit Num(PyObject *o) {
-        if (PyFloat_CheckExact(o)) {
-            kind = Float;
-            f = PyFloat_AS_DOUBLE(o);
-        } else if (PyLong_CheckExact(o)) {
-            int overflow = 0;
-            i = PyLong_AsLongLongAndOverflow(o, &overflow);
-            if (!overflow) kind = Int;
-        }
-    }
-    double as_double() const { return kind == Float ? f : double(i); }
-};
-
-// X + s * d, with the result Python gives: an int when all three are ints, else a float.
-PyObject *displaced(PyObject *X, PyObject *s, const Num &sn, PyObject *d) {
-    Num dn(d), xn(X);
-    if (sn.kind != Num::Other && dn.kind != Num::Other && xn.kind != Num::Other) {
-        long long p, sum;
-        if (sn.kind == Num::Int && dn.kind == Num::Int) {
-            if (!__builtin_mul_overflow(sn.i, dn.i, &p)) {
-                if (xn.kind == Num::Float) return PyFloat_FromDouble(xn.f + double(p));
-                if (!__builtin_add_overflow(xn.i, p, &sum)) return PyLong_FromLongLong(sum);
-            }
-        } else {
-            double product = sn.as_double() * dn.as_double();
-            return PyFloat_FromDouble(xn.as_double() + product);
-        }
-    }
-    py::object product = steal(PyNumber_Multiply(s, d));
-    return PyNumber_Add(X, product.ptr());
-}
-
-// Python's `a < b` (Py_LT) or `a > b` (Py_GT), a plain double comparison for two floats.
-bool compare(PyObject *a, PyObject *b, int op) {
-    if (PyFloat_CheckExact(a) && PyFloat_CheckExact(b)) {
-        double x = PyFloat_AS_DOUBLE(a), y = PyFloat_AS_DOUBLE(b);
-        return op == Py_LT ? x < y : x > y;
-    }
-    int r = PyObject_RichCompareBool(a, b, op);
-    if (r < 0) throw py::error_already_set();
-    return r == 1;
-}
-
-// The scene box over every step: each bound replaced only by a strictly smaller (larger)
-// min(x) (max(x)) of a step, as Python's min and max pick them.
-struct Extent {
-    py::object lo[3], hi[3];
-    // The step's own min and max, borrowed from the step's coordinates until widen().
-    PyObject *mn[3] = {}, *mx[3] = {};
-    bool empty = true;
-
-    void see(PyObject *const v[3]) {
-        for (int k = 0; k < 3; ++k) {
-            if (empty) {
-                mn[k] = mx[k] = v[k];
-                continue;
-            }
-            if (compare(v[k], mn[k], Py_LT)) mn[k] = v[k];
-            if (compare(v[k], mx[k], Py_GT)) mx[k] = v[k];
-        }
-        empty = false;
-    }
-    // End of a step; min() of a step without nodes raises as Python's does.
-    void widen() {
-        if (empty) py::module_::import("builtins").attr("min")(py::list());
-        for (int k = 0; k < 3; ++k) {
-            if (compare(mn[k], lo[k].ptr(), Py_LT)) lo[k] = py::reinterpret_borrow<py::object>(mn[k]);
-            if (compare(mx[k], hi[k].ptr(), Py_GT)) hi[k] = py::reinterpret_borrow<py::object>(mx[k]);
-        }
-        empty = true;
-    }
-    py::list range(int k) const {
-        py::list r;
-        r.append(lo[k]);
-        r.append(hi[k]);
-        return r;
-    }
-};
-
-// item k of a sequence: borrowed straight from an exact list or tuple, else Python's own
-// indexing (with its IndexError), kept alive by `keep`.
-PyObject *item(PyObject *seq, Py_ssize_t k, py::object &keep) {
-    if (PyList_CheckExact(seq) && k < PyList_GET_SIZE(seq)) return PyList_GET_ITEM(seq, k);
-    if (PyTuple_CheckExact(seq) && k < PyTuple_GET_SIZE(seq)) return PyTuple_GET_ITEM(seq, k);
-    keep = steal(PySequence_GetItem(seq, k));
-    return keep.ptr();
-}
-
-// `for tag, d in mapping.items()`, straight over the table of a dict.
-template <typename Fn>
-void for_items(const py::object &mapping, Fn &&fn) {
-    if (PyDict_Check(mapping.ptr())) {
-        Py_ssize_t pos = 0;
-        PyObject *tag, *d;
-        while (PyDict_Next(mapping.ptr(), &pos, &tag, &d)) {
-            py::object keep_tag = py::reinterpret_borrow<py::object>(tag), keep_d = py::reinterpret_borrow<py::object>(d);
-            fn(tag, d);
-        }
-        return;
-    }
-    for (py::handle kv : mapping.attr("items")()) {
-        py::object tag = kv[py::int_(0)], d = kv[py::int_(1)];
-        fn(tag.ptr(), d.ptr());
-    }
 }
 
 // `TName, Tdat = result`, with Python's unpacking errors.
@@ -213,24 +89,15 @@ std::pair<py::object, py::object> unpack_pair(py::handle result) {
 
 class Player {
 public:
-    Player(const chrome::Bound &b, py::dict data, py::dict names)
-        : b_(b), data_(std::move(data)), names_(std::move(names)), scale_(b["scale_factor"]), scale_num_(scale_.ptr()) {
-        py::object va = b["vertical_axis"];
-        // Any vertical axis but 1 and 2 keeps the recorded step whole, as 3 does.
-        if (eq(va, py::int_(2)))
-            order_ = {0, 2, 1};
-        else if (eq(va, py::int_(1)))
-            order_ = {2, 1, 0};
-        coords_ = data_["NodeCoordDict"];
-        py::object first = coords_[data_["NodesTags"][py::int_(0)]];
-        for (int k = 0; k < 3; ++k) extent_.lo[k] = extent_.hi[k] = first[py::int_(k)];
-    }
+    Player(const chrome::Bound &b, py::object data, py::dict names)
+        : b_(b), data_(std::move(data)), names_(std::move(names)),
+          steps_(data_["NodeCoordDict"], b["scale_factor"], b["vertical_axis"]),
+          box_(data_["NodeCoordDict"][data_["NodesTags"][py::int_(0)]]) {}
 
     // One recorded step: its displacement dictionaries, the scene box, and its frame.
-    py::object frame(py::object step, long long k) {
-        py::object disp = order_.empty() ? step : reorder(step);
-        py::dict moved = displace(disp);
-        data_["NodeCoordDispDict"] = moved;
+    py::dict frame(const py::object &record, long long k) {
+        py::object disp = steps_.displacements(record);
+        data_["NodeCoordDispDict"] = steps_.positions(disp, &box_);
         data_["NodeDispDict"] = disp;
 
         py::list numbers, traces;
@@ -247,48 +114,9 @@ public:
         return py::dict("data"_a = traces, "traces"_a = numbers, "name"_a = py::str("frame" + std::to_string(k)));
     }
 
-    const Extent &extent() const { return extent_; }
+    const SceneBox &box() const { return box_; }
 
 private:
-    // {tag: [d[axx], d[axy], d[axz]]}: the three translations in the scene frame.
-    py::dict reorder(const py::object &step) const {
-        py::dict out;
-        for_items(step, [&](PyObject *tag, PyObject *d) {
-            py::list v(3);
-            for (int k = 0; k < 3; ++k)
-                PyList_SET_ITEM(v.ptr(), k, steal(PySequence_GetItem(d, order_[k])).release().ptr());
-            if (PyDict_SetItem(out.ptr(), tag, v.ptr()) < 0) throw py::error_already_set();
-        });
-        return out;
-    }
-
-    // {tag: (X + s*d[0], Y + s*d[1], Z + s*d[2])}, widening the scene box on the way.
-    py::dict displace(const py::object &disp) {
-        py::dict out;
-        for_items(disp, [&](PyObject *tag, PyObject *d) {
-            PyObject *c = PyDict_GetItemWithError(coords_.ptr(), tag);
-            if (!c) {
-                if (PyErr_Occurred()) throw py::error_already_set();
-                PyErr_SetObject(PyExc_KeyError, py::make_tuple(py::handle(tag)).ptr());
-                throw py::error_already_set();
-            }
-            py::object keep_c = py::reinterpret_borrow<py::object>(c);
-            py::tuple xyz(3);
-            PyObject *v[3];
-            for (int k = 0; k < 3; ++k) {
-                py::object kx, kd;
-                PyObject *X = item(c, k, kx), *dk = item(d, k, kd);
-                v[k] = displaced(X, scale_.ptr(), scale_num_, dk);
-                if (!v[k]) throw py::error_already_set();
-                PyTuple_SET_ITEM(xyz.ptr(), k, v[k]);
-            }
-            if (PyDict_SetItem(out.ptr(), tag, xyz.ptr()) < 0) throw py::error_already_set();
-            extent_.see(v);
-        });
-        extent_.widen();
-        return out;
-    }
-
     // The traces of one Update function whose names the figure holds, addressed by position.
     void collect(py::handle result, py::list &numbers, py::list &traces) const {
         auto [tnames, tdata] = unpack_pair(result);
@@ -305,12 +133,10 @@ private:
     }
 
     const chrome::Bound &b_;
-    py::dict data_, names_;
-    py::dict coords_;
-    py::object scale_;
-    Num scale_num_;
-    std::vector<int> order_;
-    Extent extent_;
+    py::object data_;
+    py::dict names_;
+    SceneSteps steps_;
+    SceneBox box_;
 };
 
 // Trace name to the position of the last trace drawn under it; legend-only entries (shown in
@@ -335,18 +161,18 @@ py::list list_of(py::object a, py::object b) {
 py::dict play_buttons(py::handle dt) {
     // Milliseconds per frame, truncated toward zero.
     py::object ms = py::int_(py::reinterpret_borrow<py::object>(dt) * py::int_(1000));
-    py::list buttons;
     py::list pause_target;
     pause_target.append(py::none());
-    buttons.append(py::dict("label"_a = "Play", "method"_a = "animate",
-                            "args"_a = list_of(py::none(), py::dict("frame"_a = py::dict("duration"_a = ms, "redraw"_a = true),
-                                                                          "fromcurrent"_a = true,
-                                                                          "transition"_a = py::dict("duration"_a = 0)))));
-    buttons.append(py::dict("label"_a = "Pause", "method"_a = "animate",
-                            "args"_a = list_of(pause_target,
-                                                      py::dict("frame"_a = py::dict("duration"_a = 0, "redraw"_a = false),
-                                                               "mode"_a = "immediate",
-                                                               "transition"_a = py::dict("duration"_a = 0)))));
+    py::dict play_frame("duration"_a = ms, "redraw"_a = true), pause_frame("duration"_a = 0, "redraw"_a = false);
+    py::list buttons;
+    buttons.append(py::dict(
+        "label"_a = "Play", "method"_a = "animate",
+        "args"_a = list_of(py::none(), py::dict("frame"_a = play_frame, "fromcurrent"_a = true,
+                                                "transition"_a = py::dict("duration"_a = 0)))));
+    buttons.append(py::dict(
+        "label"_a = "Pause", "method"_a = "animate",
+        "args"_a = list_of(pause_target, py::dict("frame"_a = pause_frame, "mode"_a = "immediate",
+                                                  "transition"_a = py::dict("duration"_a = 0)))));
     return py::dict("type"_a = "buttons", "buttons"_a = buttons, "direction"_a = "left", "showactive"_a = true,
                     "x"_a = 0.0, "xanchor"_a = "left", "y"_a = 0.05, "yanchor"_a = "top",
                     "pad"_a = py::dict("r"_a = 0, "t"_a = 0));
@@ -361,14 +187,11 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
     py::object elements_data = chrome::fill_hover(b["elements_data_tag"], b["elements_data"]);
     py::object fig = chrome::new_figure(G, b["plotmode"], kAnimeModes);
 
-    py::dict data;
-    try {
-        data = G.get("_GetOpsData")(b["TCL_datafile"], "VerticalAxis"_a = b["vertical_axis"]);
-    } catch (py::error_already_set &e) {
-        if (!e.matches(PyExc_Exception)) throw;
-        lumora::print("Err: Error in reading data from OpenSees or TCL data file");
+    py::object data;
+    if (!lumora::guarded("Err: Error in reading data from OpenSees or TCL data file", [&] {
+            data = G.get("_GetOpsData")(b["TCL_datafile"], "VerticalAxis"_a = b["vertical_axis"]);
+        }))
         return py::none();
-    }
 
     // The first state: the undeformed model.
     py::object draw_nodes = b["draw_nodes"], show_nodes_tag = b["show_nodes_tag"];
@@ -378,24 +201,26 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
         v.styles.nodes_size);
     py::tuple line_args = py::make_tuple(b["Elements_width"], 1);
     if (eq_true(b["draw_wire_shadow"]))
-        guarded("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
-    guarded("Error in Plotting ZeroLenght Elements",
+        lumora::guarded("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
+    lumora::guarded("Error in Plotting ZeroLenght Elements",
             [&] { G.get("_PlotZeroLengthElements")(*(element_args + line_args), "plotgray"_a = false); });
-    guarded("Error in plotting Two Head Elements",
+    lumora::guarded("Error in plotting Two Head Elements",
             [&] { G.get("_PlotTwoHeadElements")(*(element_args + line_args), "plotgray"_a = false); });
-    guarded("Error in plotting Shell elements", [&] { G.get("_PlotShellElements")(*element_args, "plotgray"_a = false); });
-    guarded("Error in plotting Volume elements", [&] { G.get("_PlotVolumeElements")(*element_args, "plotgray"_a = false); });
-    guarded("Error in plotting Legends", [&] {
+    lumora::guarded("Error in plotting Shell elements",
+                    [&] { G.get("_PlotShellElements")(*element_args, "plotgray"_a = false); });
+    lumora::guarded("Error in plotting Volume elements",
+                    [&] { G.get("_PlotVolumeElements")(*element_args, "plotgray"_a = false); });
+    lumora::guarded("Error in plotting Legends", [&] {
         if (eq_true(b["plot_legends"]))
             G.get("_PlotLegend")(fig, data, "plot_integration_points"_a = false, "plot_fibers"_a = false,
                                  "supports_size"_a = b["supports_size"]);
     });
-    guarded("Error in plotting constrained and retained nodes", [&] {
+    lumora::guarded("Error in plotting constrained and retained nodes", [&] {
         if (eq_true(b["show_constrained"]))
             G.get("_PlotRigids")(fig, data, b["constrained_size"], v.rgquivers_size, b["not_show_retained_list"],
                                  draw_nodes, show_nodes_tag, 1, "plotgray"_a = false);
     });
-    guarded("Error in plotting supports",
+    lumora::guarded("Error in plotting supports",
             [&] { G.get("_PlotSupports")(fig, data, b["supports_size"], b["show_supports_desc"]); });
 
     // One frame per recorded step, from the Update functions in their no-figure form.
@@ -411,10 +236,11 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
             given = py::list(G.get("_RecorderReadStepListAll")(name));
         std::size_t n = given.empty() ? table.size() : given.size();
         py::object bar = py::module_::import("tqdm").attr("tqdm")("total"_a = n);
-        GcPause pause;
+        lumora::PauseCycleCollector pause;
         try {
             for (std::size_t k = 0; k < n; ++k) {
-                frames.append(player.frame(given.empty() ? py::object(table.step(k)) : py::object(given[k]), (long long)k));
+                py::object record = given.empty() ? py::object(table.step(k)) : py::object(given[k]);
+                frames.append(player.frame(record, (long long)k));
                 bar.attr("update")(1);
             }
         } catch (...) {
@@ -430,7 +256,7 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
     fig.attr("update")("frames"_a = frames);
     frames = py::list();
 
-    const Extent &box = player.extent();
+    const SceneBox &box = player.box();
     G.get("_SetBoudaries")(fig, box.range(0), box.range(1), box.range(2), data["DimNumb"]);
 
     chrome::title_block(fig, title, 0.99, 25, b["fig_width"], b["fig_height"]);

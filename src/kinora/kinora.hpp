@@ -14,21 +14,6 @@ extern lumora::ModuleGlobals G;
 void register_anime(py::module_ &m);     // PlotAnime
 void register_recorder(py::module_ &m);  // _AllDataDict, RecorderReset, Record and the readers
 
-// Python's cycle collector held off while a loop makes many small containers that hold no
-// cycles (a dictionary of tuples per step), as gc.disable() and gc.enable() would.
-class GcPause {
-public:
-    GcPause() : was_enabled_(PyGC_Disable()) {}
-    ~GcPause() {
-        if (was_enabled_) PyGC_Enable();
-    }
-    GcPause(const GcPause &) = delete;
-    GcPause &operator=(const GcPause &) = delete;
-
-private:
-    int was_enabled_;
-};
-
 class StepTable;
 // All recorded steps of a recorder file, parsed and held in C++ (what
 // _RecorderReadStepListAll returns, one step at a time).

@@ -3,12 +3,13 @@
 #include "kinora/kinora.hpp"
 
 #include "commands/chrome/chrome.hpp"
+#include "common/module_init.hpp"
 
 namespace kinora {
 lumora::ModuleGlobals G;
 }
 
-PYBIND11_MODULE(Kinora, m) {
+LUMORA_MODULE(Kinora, m) {
     using namespace kinora;
     G.bind(m);
     // Outside packages first; a missing one stops the import right here.

@@ -292,6 +292,13 @@ std::size_t record_count(std::string_view text) {
 }
 
 void StepTable::parse(const std::vector<std::string_view> &pieces, py::handle loads, bool fast) {
+    // A written value takes some 20 characters ("-0.0012345678901234, "), a node some 150.
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    values_.reserve(values_.size() + size / 16);
+    is_int_.reserve(is_int_.size() + size / 16);
+    tags_.reserve(tags_.size() + size / 96);
+    value_begin_.reserve(value_begin_.size() + size / 96);
     for (std::string_view piece : pieces) {
         std::size_t tags = tags_.size(), values = values_.size();
         if (fast && FastReader(piece).read(tags_, value_begin_, values_, is_int_)) {

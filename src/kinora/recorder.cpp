@@ -129,7 +129,7 @@ std::size_t recorded_steps(py::handle recorderfilename) {
 py::list read_step_list_all(py::handle recorderfilename) {
     StepTable table;
     read_step_table(recorderfilename, table);
-    GcPause pause;
+    lumora::PauseCycleCollector pause;
     py::list steps(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) PyList_SET_ITEM(steps.ptr(), i, table.step(i).release().ptr());
     return steps;

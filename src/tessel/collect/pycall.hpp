@@ -43,20 +43,7 @@ inline double as_double(PyObject *v) {
 }
 
 // The collectors build trees of fresh lists, tuples and dicts without cycles;
-// the cyclic collector, woken by every few hundred of them, would only walk
-// them again and again on a large model. Paused for one collection, and left
-// as the caller had it.
-class PauseCycleCollector {
-public:
-    PauseCycleCollector() : was_enabled_(PyGC_Disable()) {}
-    ~PauseCycleCollector() {
-        if (was_enabled_) PyGC_Enable();
-    }
-    PauseCycleCollector(const PauseCycleCollector &) = delete;
-    PauseCycleCollector &operator=(const PauseCycleCollector &) = delete;
-
-private:
-    int was_enabled_;
-};
+// the cyclic collector is paused for one collection.
+using lumora::PauseCycleCollector;
 
 }  // namespace tessel::collect
