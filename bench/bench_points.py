@@ -41,9 +41,11 @@ def model(n):
     }, disp
 
 
-def best(f, runs):
+def best(f, runs, setup=None):
     t = float("inf")
     for _ in range(runs):
+        if setup:
+            setup()
         t0 = time.perf_counter()
         f()
         t = min(t, time.perf_counter() - t0)
@@ -76,8 +78,33 @@ def in_place_floor(fig, calls):
     return lambda: [fig.update_traces(selector=sel, **props) for sel, props in calls]
 
 
+def restore(fig):
+    """Puts the coordinates (and marker colours) of the figure as drawn back before each timed
+    update: plotly compares a new value with the one in place, so every run starts alike."""
+    drawn = [{k: t[k] for k in ("x", "y", "z")} for t in fig.data]
+    colours = [t.marker.color if t.name == "ZeroElements" else None for t in fig.data]
+
+    def setup():
+        with fig.batch_update():
+            for t, xyz, c in zip(fig.data, drawn, colours):
+                t.update(xyz)
+                if c is not None:
+                    t.marker.color = c
+    return setup
+
+
+def report(cases, n, runs, fig):
+    """Times each (label, ours, floor); in-place cases start from the figure as drawn."""
+    reset = restore(fig)
+    for label, ours, floor in cases:
+        setup = reset if "in place" in label else None
+        f = best(floor, runs, setup)
+        o = best(ours, runs, setup)
+        print(f"{label:<40}{n:>9}{o * 1e3:>11.1f}{f * 1e3:>11.1f}{o / f:>8.2f}", flush=True)
+
+
 def main(sizes):
-    print(f"{'case':<34}{'nodes':>9}{'ours ms':>11}{'floor ms':>11}{'ratio':>8}")
+    print(f"{'case':<40}{'nodes':>9}{'ours ms':>11}{'floor ms':>11}{'ratio':>8}")
     for n in sizes:
         data, disp = model(n)
         moved = dict(data, NodeCoordDispDict=disp)
@@ -128,10 +155,7 @@ def main(sizes):
         cases.append(("_UpdatePlotRigids (in place)", lambda: T._UpdatePlotRigids(fig, moved, []),
                       in_place_floor(fig, [(sel("Constrained", "Constrained"), xyz(rig))])))
 
-        for label, ours, floor in cases:
-            f = best(floor, runs)
-            o = best(ours, runs)
-            print(f"{label:<34}{n:>9}{o * 1e3:>11.1f}{f * 1e3:>11.1f}{o / f:>8.2f}", flush=True)
+        report(cases, n, runs, fig)
 
 
 if __name__ == "__main__":

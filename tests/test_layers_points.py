@@ -610,3 +610,57 @@ def test_real_model_drawn_and_moved(ops, support_size):
     ux = ops.nodeDisp(2, 1)
     assert seq(fig.data[3].x)[0] == pytest.approx(50 * ux) and ux != 0
     valid(fig)
+
+
+# ---------------------------------------------------------- staging tables
+
+
+@pytest.mark.parametrize("coords, sizes", [
+    ({5: [0, 3, 1], 9: [2, 0, 4]}, {}),                          # all ints: int64 columns
+    ({5: [0.0, 3, 1], 9: [2, 0.5, 4]}, {5: 2.5}),                # ints and floats: float64
+    ({5: [0, 3, 2 ** 70], 9: [2, 0, 4]}, {5: True}),             # a huge int, a bool: left to pandas
+    ({5: [0, 3, 1], 9: [2, 0, 4]}, {9: "7"}),
+])
+def test_staging_table_is_what_pandas_makes_of_the_lists(monkeypatch, coords, sizes):
+    import numpy as np
+    import pandas as pd
+    staged = []
+    monkeypatch.setattr(T, "_pdDataFrame", lambda d: staged.append(d) or pd.DataFrame(d))
+    data = nodes_model(NodeCoordDict={**coords, 3: [0, 0, 0]})
+    try:
+        plot_nodes(data, sizes=sizes)
+    except ValueError:
+        pass  # plotly refuses some of these values; the table is staged before
+    (d,) = staged
+    want = pd.DataFrame({"xx": [coords[5][0], coords[9][0]], "yy": [coords[5][1], coords[9][1]],
+                         "zz": [coords[5][2], coords[9][2]], "Nodecolor": ["black", "black"],
+                         "NodesSize": [sizes.get(5, 4), sizes.get(9, 4)]})
+    got = pd.DataFrame(d)
+    assert list(got.columns) == list(want.columns)
+    assert dict(got.dtypes) == dict(want.dtypes)
+    for col in want:
+        assert [None if isinstance(v, float) and np.isnan(v) else v for v in got[col]] == list(want[col])
+
+
+def test_separator_rows_become_missing_values(monkeypatch):
+    import pandas as pd
+    staged = []
+    monkeypatch.setattr(T, "_pdDataFrame", lambda d: staged.append(d) or pd.DataFrame(d))
+    plot_rigids(rigid_model())
+    seg = pd.DataFrame(staged[0])
+    assert str(seg.dtypes["XX"]) == "float64" and seg["ZZ"].isna().tolist() == [False, False, True]
+    assert len(staged) == 2  # the segments, then the cones
+
+
+def test_tuple_columns_alike_through_a_rebound_table(monkeypatch, support_size):
+    import pandas as pd
+    data = moved_supports({1: [1, 5], 2: [2]})
+    figs = []
+    for rebind in (False, True):
+        if rebind:
+            monkeypatch.setattr(T, "_pdDataFrame", lambda d: pd.DataFrame(d))
+        fig = go.Figure()
+        T._PlotSupports(fig, supports_model(data["FixedNodesDoFs"]), 1)
+        T._UpdateSupports(fig, data)
+        figs.append(fig.to_json())
+    assert figs[0] == figs[1]

@@ -10,6 +10,7 @@ namespace {
 // x, y and z of the entries of `coords` whose tag no element uses, in the dictionary's order.
 kit::Stage free_node_moves(py::handle coords, const kit::TagIndex &used) {
     kit::XYZ p;
+    if (PyDict_Check(coords.ptr())) p.reserve(static_cast<size_t>(PyDict_GET_SIZE(coords.ptr())));
     kit::each_item(coords, [&](py::handle tag, py::handle entry) {
         if (used.contains(tag)) return;
         p.add(kit::point_of(entry));

@@ -23,16 +23,33 @@ Cones support_cones(py::handle fixed, py::handle coords, bool directions, Size &
     static const int order[6] = {1, 4, 2, 5, 3, 6};
     py::object number[7];
     for (int d = 1; d <= 6; ++d) number[d] = py::int_(d);
+    // First the fixed numbers of every node (membership as `in` tests it), then the cones.
+    struct Node {
+        kit::Point p;
+        int dofs;  // bit d set when d is fixed
+    };
+    std::vector<Node> nodes;
+    size_t rows[2] = {0, 0};
+    kit::each_item(fixed, [&](py::handle tag, py::handle list) {
+        Node n{kit::point(coords, tag), 0};
+        for (int d : order) {
+            int r = PySequence_Contains(list.ptr(), number[d].ptr());
+            if (r < 0) throw py::error_already_set();
+            if (r) n.dofs |= 1 << d, rows[d > 3] += d > 3 ? 4 : 2;
+        }
+        nodes.push_back(std::move(n));
+    });
+    Cones c;
+    for (int g : {0, 1}) {
+        c.tip[g].reserve(rows[g]);
+        if (directions) c.dir[g].reserve(rows[g]);
+    }
     py::int_ one(1), zero(0);
     bool have_s = false;
     double s = 0.0;
-    Cones c;
-    kit::each_item(fixed, [&](py::handle tag, py::handle dofs) {
-        kit::Point p = kit::point(coords, tag);
+    for (const Node &n : nodes) {
         for (int d : order) {
-            int r = PySequence_Contains(dofs.ptr(), number[d].ptr());
-            if (r < 0) throw py::error_already_set();
-            if (!r) continue;
+            if (!(n.dofs & (1 << d))) continue;
             const int axis = (d - 1) % 3;
             const bool rot = d > 3;
             auto cone = [&](const kit::Point &q) {
@@ -44,15 +61,15 @@ Cones support_cones(py::handle fixed, py::handle coords, bool directions, Size &
                     u.gap();
                 }
             };
-            cone(p);
+            cone(n.p);
             if (!rot) continue;
             if (!have_s) s = size(), have_s = true;
             // the second arrowhead sits 0.3 * s further back on the same axis
-            kit::Point back = p;
-            back.v[axis] = py::float_(p.num(axis) - 0.3 * s);
+            kit::Point back = n.p;
+            back.v[axis] = py::float_(n.p.num(axis) - 0.3 * s);
             cone(back);
         }
-    });
+    }
     return c;
 }
 

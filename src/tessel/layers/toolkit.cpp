@@ -394,82 +394,102 @@ py::object Style::fallback() const { return item(copy_, "default"); }
 // ------------------------------------------------------------- columns
 
 Column::Column(Column &&o) noexcept
-    : cells_(std::move(o.cells_)), kind_(o.kind_), any_value_(o.any_value_) {
+    : cells_(std::move(o.cells_)), kind_(o.kind_), any_value_(o.any_value_), objects_(o.objects_) {
     o.cells_.clear();
+    o.objects_ = false;
 }
 
 Column &Column::operator=(Column &&o) noexcept {
     if (this != &o) {
-        for (Cell &c : cells_) Py_XDECREF(c.obj);
+        release();
         cells_ = std::move(o.cells_);
         o.cells_.clear();
-        kind_ = o.kind_;
-        any_value_ = o.any_value_;
+        kind_ = o.kind_, any_value_ = o.any_value_, objects_ = o.objects_;
+        o.objects_ = false;
     }
     return *this;
 }
 
-Column::~Column() {
-    for (Cell &c : cells_) Py_XDECREF(c.obj);
-}
+Column::~Column() { release(); }
 
-void Column::reserve(size_t n) { cells_.reserve(n); }
-
-void Column::note(Kind k) {
-    if (k > kind_) kind_ = k;
+void Column::release() {
+    if (objects_)
+        for (Cell &c : cells_)
+            if (c.type == Cell::Object) Py_DECREF(c.o);
+    objects_ = false;
+    cells_.clear();
 }
 
 void Column::add(py::handle v) {
     PyObject *o = v.ptr();
-    double num = 0.0;
-    if (o == Py_None) {
-        gap();
-        return;
-    }
-    if (PyLong_CheckExact(o)) {
+    Cell c;
+    if (PyFloat_CheckExact(o)) {
+        c.type = Cell::Float, c.d = PyFloat_AS_DOUBLE(o);
+        note(kFloat);
+    } else if (PyLong_CheckExact(o)) {
         int overflow = 0;
-        PyLong_AsLongLongAndOverflow(o, &overflow);
+        long long i = PyLong_AsLongLongAndOverflow(o, &overflow);
         if (overflow) {
+            c.type = Cell::Object, c.o = o;
             note(kObject);
         } else {
-            num = PyLong_AsDouble(o);
+            c.type = Cell::Int, c.i = i;
             note(kInt);
         }
-    } else if (PyFloat_Check(o)) {
-        num = PyFloat_AS_DOUBLE(o);
-        note(kFloat);
+    } else if (o == Py_None) {
+        gap();
+        return;
     } else {
-        note(kObject);
+        // a float subclass (NumPy's float64) still makes a float64 column; the object is kept
+        c.type = Cell::Object, c.o = o;
+        note(PyFloat_Check(o) ? kFloat : kObject);
     }
+    if (c.type == Cell::Object) Py_INCREF(o), objects_ = true;
     any_value_ = true;
-    Py_INCREF(o);
-    cells_.push_back({o, num});
+    cells_.push_back(c);
 }
 
 void Column::add(double v) {
     any_value_ = true;
     note(kFloat);
-    cells_.push_back({nullptr, v});
+    Cell c;
+    c.type = Cell::Float, c.d = v;
+    cells_.push_back(c);
 }
 
 void Column::gap() {
-    Py_INCREF(Py_None);
     // a None among numbers makes pandas choose float64 with NaN
     note(kFloat);
-    cells_.push_back({Py_None, std::numeric_limits<double>::quiet_NaN()});
+    Cell c;
+    c.type = Cell::Gap, c.d = std::numeric_limits<double>::quiet_NaN();
+    cells_.push_back(c);
 }
 
-py::object Column::value(const Cell &c) const {
-    if (c.obj) return borrow(c.obj);
-    return steal(PyFloat_FromDouble(c.num));
+PyObject *Column::value(const Cell &c) const {
+    PyObject *v;
+    switch (c.type) {
+        case Cell::Float: v = PyFloat_FromDouble(c.d); break;
+        case Cell::Int: v = PyLong_FromLongLong(c.i); break;
+        case Cell::Gap: Py_INCREF(Py_None); return Py_None;
+        default: Py_INCREF(c.o); return c.o;
+    }
+    if (!v) raise();
+    return v;
+}
+
+double Column::number(const Cell &c) const {
+    switch (c.type) {
+        case Cell::Float:
+        case Cell::Gap: return c.d;
+        case Cell::Int: return static_cast<double>(c.i);
+        default: return PyFloat_AS_DOUBLE(c.o);  // only float subclasses reach a float64 column
+    }
 }
 
 py::list Column::list() const {
-    PyObject *l = PyList_New(static_cast<Py_ssize_t>(cells_.size()));
-    if (!l) raise();
-    py::list out = py::reinterpret_steal<py::list>(l);
-    for (size_t i = 0; i < cells_.size(); ++i)
-        PyList_SET_ITEM(l, static_cast<Py_ssize_t>(i), value(cells_[i]).release().ptr());
+    const auto n = static_cast<Py_ssize_t>(cells_.size());
+    py::list out = py::reinterpret_steal<py::list>(steal(PyList_New(n)).release());
+    for (Py_ssize_t i = 0; i < n; ++i) PyList_SET_ITEM(out.ptr(), i, value(cells_[static_cast<size_t>(i)]));
     return out;
 }
 
@@ -479,31 +499,29 @@ py::object Column::array() const {
     if (kind_ == kInt) {
         py::array_t<long long> a(n);
         long long *p = a.mutable_data();
-        for (py::ssize_t i = 0; i < n; ++i) p[i] = PyLong_AsLongLong(cells_[static_cast<size_t>(i)].obj);
+        for (py::ssize_t i = 0; i < n; ++i) p[i] = cells_[static_cast<size_t>(i)].i;
         return std::move(a);
     }
     py::array_t<double> a(n);
     double *p = a.mutable_data();
-    for (py::ssize_t i = 0; i < n; ++i) p[i] = cells_[static_cast<size_t>(i)].num;
+    for (py::ssize_t i = 0; i < n; ++i) p[i] = number(cells_[static_cast<size_t>(i)]);
     return std::move(a);
 }
 
 py::tuple Column::tuple() const {
     const auto n = static_cast<Py_ssize_t>(cells_.size());
-    PyObject *t = PyTuple_New(n);
-    if (!t) raise();
-    py::tuple out = py::reinterpret_steal<py::tuple>(t);
+    py::tuple out = py::reinterpret_steal<py::tuple>(steal(PyTuple_New(n)).release());
     const bool as_float = any_value_ && kind_ == kFloat;
     for (Py_ssize_t i = 0; i < n; ++i) {
         const Cell &c = cells_[static_cast<size_t>(i)];
         PyObject *v;
-        if (as_float && !(c.obj && PyFloat_CheckExact(c.obj))) {
-            v = PyFloat_FromDouble(c.num);
+        if (as_float) {
+            v = PyFloat_FromDouble(number(c));
             if (!v) raise();
         } else {
-            v = value(c).release().ptr();
+            v = value(c);
         }
-        PyTuple_SET_ITEM(t, i, v);
+        PyTuple_SET_ITEM(out.ptr(), i, v);
     }
     return out;
 }

@@ -121,7 +121,7 @@ void each(py::handle seq, F &&f) {
         if (!fast) throw py::error_already_set();
         Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
         for (Py_ssize_t i = 0; i < n; ++i) {
-            // re-read each round: a list cannot move under us, but stay safe if f grows it
+            // the length is read again each round, as Python's own loop does
             if (i >= PySequence_Fast_GET_SIZE(fast.ptr())) break;
             py::object v = py::reinterpret_borrow<py::object>(PySequence_Fast_GET_ITEM(fast.ptr(), i));
             f(py::handle(v));
@@ -233,9 +233,10 @@ private:
 };
 
 // ---------------------------------------------------------------- columns
-// One staged column. Values keep their Python identity; `array()` gives what
-// pandas makes of the same list (an int64 or float64 array on the common
-// numeric paths, None as NaN; otherwise the list itself for pandas to infer).
+// One staged column. `array()` gives what pandas makes of the same list (an
+// int64 or float64 array on the common numeric paths, None as NaN; otherwise
+// the list itself for pandas to infer). Plain ints and floats are kept as
+// numbers, anything else as the object itself.
 class Column {
 public:
     Column() = default;
@@ -245,7 +246,7 @@ public:
     Column &operator=(const Column &) = delete;
     ~Column();
 
-    void reserve(size_t n);
+    void reserve(size_t n) { cells_.reserve(n); }
     void add(py::handle v);  // the value as it stands
     void add(double v);      // a computed number (a Python float)
     void gap();              // None: a separator row
@@ -257,16 +258,23 @@ public:
 
 private:
     struct Cell {
-        PyObject *obj;  // owned; nullptr for a computed number
-        double num;
+        enum Type : unsigned char { Float, Int, Gap, Object } type;
+        union {
+            double d;
+            long long i;
+            PyObject *o;  // owned
+        };
     };
     enum Kind { kNone, kInt, kFloat, kObject };
-    void note(Kind k);
-    py::object value(const Cell &c) const;  // the Python value of one cell
+    void note(Kind k) { kind_ = k > kind_ ? k : kind_; }
+    void release();
+    PyObject *value(const Cell &c) const;   // a new reference to the cell's Python value
+    double number(const Cell &c) const;     // the cell as float64
 
     std::vector<Cell> cells_;
-    Kind kind_ = kNone;  // narrowest dtype pandas would give the cells so far
+    Kind kind_ = kNone;  // the dtype pandas would give the cells so far
     bool any_value_ = false;
+    bool objects_ = false;  // some cell owns a reference
 };
 
 // x, y and z columns filled together, so a separator reaches all three.

@@ -174,14 +174,21 @@ py::object UpdateTwoHeadElements(py::object fig, py::object AllDataDict) {
     if (kit::is_empty_list(tags)) return kit::empty_pair();
 
     // Node to node at the displaced positions: updates never shorten the elements.
-    const std::vector<Element> es = elements(tags, ele_tag_nodes, coords);
-    kit::XYZ ends;
-    ends.reserve(3 * es.size());
-    for (const Element &e : es) ends.add(e.pi), ends.add(e.pj), ends.gap();
+    kit::XYZ ends, mid;
+    if (PyList_Check(tags.ptr())) {
+        const auto n = static_cast<size_t>(PyList_GET_SIZE(tags.ptr()));
+        ends.reserve(3 * n), mid.reserve(n);
+    }
+    kit::each(tags, [&](py::handle tag) {
+        py::object nodes = kit::get(ele_tag_nodes, tag);
+        const kit::Point pi = kit::point(coords, kit::at(nodes, 0)), pj = kit::point(coords, kit::at(nodes, 1));
+        ends.add(pi), ends.add(pj), ends.gap();
+        mid.add((pi.num(0) + pj.num(0)) / 2, (pi.num(1) + pj.num(1)) / 2, (pi.num(2) + pj.num(2)) / 2);
+    });
     kit::Stage dfx, dm;
     dfx.add(std::move(ends), "XX", "YY", "ZZ");
     dfx.build();
-    dm.add(midpoints(es), "x", "y", "z");
+    dm.add(std::move(mid), "x", "y", "z");
     dm.build();
 
     const bool filled = dfx.filled(), mid_filled = dm.filled();
