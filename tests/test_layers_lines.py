@@ -291,6 +291,14 @@ def test_zero_length_wire_shadow_call():
     assert t.mode == "lines+markers+text"  # draw_nodes is not consulted
 
 
+@pytest.mark.parametrize("fn", [T._PlotTwoHeadElements, T._PlotZeroLengthElements])
+def test_element_user_data_is_not_read_with_hover_off(fn):
+    # the element user data only feeds the hover texts
+    fig = go.Figure()
+    fn(fig, frame_model(), True, True, True, [], [], None, None, False, {}, {}, {}, 3, 1, False)
+    assert fig.data[0].hoverinfo == "none"
+
+
 def test_zero_length_nothing_to_draw():
     fig = go.Figure()
     T._PlotZeroLengthElements(fig, {"ZeroElements": []}, True, True, True, [], [], [], [], True, None, None, None,

@@ -1,6 +1,8 @@
 // Two-node elements: one line trace of all elements (separator rows between
 // them) with end markers and node labels, and one nearly invisible marker per
 // element mid-point that carries the element label and hover text.
+#include <optional>
+
 #include "tessel/layers/lines.hpp"
 
 namespace tessel {
@@ -80,7 +82,9 @@ py::object PlotTwoHeadElements(TESSEL_LINE_LAYER_PARAMS) {
     kit::XYZ mid = midpoints(es);
 
     const bool hover = kit::on(onhover_message);
-    kit::UserData node_data(nodes_data_tag, nodes_data), element_data(elements_data_tag, elements_data);
+    kit::UserData node_data(nodes_data_tag, nodes_data);
+    std::optional<kit::UserData> element_data;  // read only for the hover texts
+    if (hover) element_data.emplace(elements_data_tag, elements_data);
     kit::Column text, Nodehovertext, Eletext;
     py::list NodeTxtposition(rows), EleTxtposition(es.size()), Elehovertext;
     py::str top_left("top left"), middle("middle center"), top_center("top center"), middle_right("middle right");
@@ -101,7 +105,7 @@ py::object PlotTwoHeadElements(TESSEL_LINE_LAYER_PARAMS) {
             h += " & NodeJ=";
             kit::append_str(h, e.nj);
             h += "<br><br>";
-            element_data.append(h, e.tag);
+            element_data->append(h, e.tag);
             Elehovertext.append(kit::to_py(h));
         }
         EleTxtposition[k] = lumora::eq(e.pi.v[2], e.pj.v[2]) ? top_center : middle_right;

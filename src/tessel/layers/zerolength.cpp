@@ -2,6 +2,7 @@
 // with shortened frames, pulled-apart) nodes, and the update that colours
 // their nodes by displacement limit levels.
 #include <cmath>
+#include <optional>
 
 #include "tessel/layers/lines.hpp"
 
@@ -102,7 +103,8 @@ py::object PlotZeroLengthElements(TESSEL_LINE_LAYER_PARAMS) {
     const bool combined = lumora::eq(shrink, py::int_(1));
     const bool node_labels = kit::on(show_nodes_tag), element_labels = kit::on(show_elemens_tag);
     const bool hover = kit::on(onhover_message);
-    kit::UserData element_data(elements_data_tag, elements_data);
+    std::optional<kit::UserData> element_data;  // read only for the hover texts
+    if (hover) element_data.emplace(elements_data_tag, elements_data);
     py::list text(rows), NodeTxtposition(rows), Nodehovertext;
     py::str top_right("top right"), middle("middle center");
     for (size_t k = 0; k < es.size(); ++k) {
@@ -131,7 +133,7 @@ py::object PlotZeroLengthElements(TESSEL_LINE_LAYER_PARAMS) {
             h += " & NodeJ=";
             kit::append_format(h, n2);
             h += "<br><br>";
-            element_data.append(h, e.tag, true);
+            element_data->append(h, e.tag, true);
             Nodehovertext.append(kit::to_py(h));
             Nodehovertext.append(py::none());
             Nodehovertext.append(py::none());
