@@ -1,5 +1,6 @@
 import math
 
+import numpy as np
 import plotly.graph_objects as go
 import pytest
 
@@ -358,6 +359,8 @@ def colours(node_i, node_j, levels):
     ((0, 9, 9), [[0.01]], CYAN),
     ((0, 0, 0.5), [[0, 0, 0, 0, 0, 0.1], [0, 0, 1]], CYAN),  # three components pair with three values
     ((0, 0, 0, 0.03), [[1], [0, 0, 0, 0.01], [2], [0, 0, 0, 0.01]], "red"),  # equal levels share a colour
+    # levels as arrays: only a reached level is looked up among the others, by its own equality
+    ((0.5, 0, 0, 0.015, 0, 0), [np.array(LEVELS[0]), np.array(LEVELS[1])], "magenta"),
 ])
 def test_threshold_colours(u, levels, want):
     assert colours(u, (0,) * 6, levels) == [want, CYAN, CYAN]

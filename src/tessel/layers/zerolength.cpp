@@ -36,35 +36,45 @@ double number(py::handle v) {
     return d;
 }
 
-// The displacement limit levels: each level's values, and the colour position
-// of each level (the first level equal to it).
-struct Levels {
-    std::vector<std::vector<py::object>> values;
-    std::vector<Py_ssize_t> colour;
-
-    explicit Levels(py::handle tresholdslist) {
-        std::vector<py::object> levels = kit::items(tresholdslist);
-        for (const py::object &l : levels) values.push_back(kit::items(l));
-        for (size_t k = 0; k < levels.size(); ++k) {
-            size_t p = 0;
-            while (p < k && !lumora::eq(levels[p], levels[k])) ++p;
-            colour.push_back(static_cast<Py_ssize_t>(p));
-        }
-    }
+// The displacement limit levels. A level's values and its colour position
+// (that of the first level equal to it) are read when a node first needs them,
+// as Python's walk from the last level would read them.
+class Levels {
+public:
+    explicit Levels(py::handle tresholdslist)
+        : levels_(kit::items(tresholdslist)), values_(levels_.size()), colour_(levels_.size(), -1) {}
 
     // The colour position of the furthest-down level the node reaches, or -1.
     Py_ssize_t reached(py::handle components) const {
         std::vector<py::object> u = kit::items(components);
-        for (size_t k = values.size(); k-- > 0;) {
-            const std::vector<py::object> &lv = values[k];
+        for (size_t k = levels_.size(); k-- > 0;) {
+            const std::vector<py::object> &lv = values(k);
             const size_t n = std::min(u.size(), lv.size());
             for (size_t i = 0; i < n; ++i) {
                 const double v = number(lv[i]);
-                if (v != 0 && std::fabs(number(u[i])) >= std::fabs(v)) return colour[k];
+                if (v != 0 && std::fabs(number(u[i])) >= std::fabs(v)) return colour(k);
             }
         }
         return -1;
     }
+
+private:
+    const std::vector<py::object> &values(size_t k) const {
+        if (!values_[k]) values_[k] = kit::items(levels_[k]);
+        return *values_[k];
+    }
+    Py_ssize_t colour(size_t k) const {
+        if (colour_[k] < 0) {
+            size_t p = 0;
+            while (p < k && !lumora::eq(levels_[p], levels_[k])) ++p;
+            colour_[k] = static_cast<Py_ssize_t>(p);
+        }
+        return colour_[k];
+    }
+
+    std::vector<py::object> levels_;
+    mutable std::vector<std::optional<std::vector<py::object>>> values_;
+    mutable std::vector<Py_ssize_t> colour_;
 };
 
 }  // namespace
