@@ -167,6 +167,7 @@ def test_two_node_nothing_to_draw(tags):
 
 @pytest.mark.parametrize("mutate, kw, error", [
     (lambda d: d["EleTagNodes"].__setitem__(2, [2, 3, 1]), {}, ValueError),
+    (lambda d: d["EleTagNodes"].__setitem__(2, [2]), {}, ValueError),
     (lambda d: d["NodeCoordDict"].pop(3), {}, KeyError),
     (lambda d: None, {"shrink": "half"}, TypeError),
     (lambda d: None, {"ntags": [3], "hover": False}, IndexError),  # node texts are built with hover off too
@@ -309,6 +310,7 @@ def test_zero_length_nothing_to_draw():
 
 @pytest.mark.parametrize("mutate, kw, error", [
     (lambda d: d["EleTagNodes"].__setitem__(7, [3, 4, 1]), {}, ValueError),
+    (lambda d: d["EleTagNodes"].__setitem__(7, [3]), {}, ValueError),
     (lambda d: d["NodeCoordDict"].pop(4), {}, KeyError),
     (lambda d: None, {"shrink": "x"}, TypeError),
     (lambda d: None, {"etags": [7], "evalues": []}, IndexError),

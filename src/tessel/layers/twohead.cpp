@@ -16,12 +16,12 @@ struct Element {
     kit::Point pi, pj;  // from the coordinate source, never shortened
 };
 
-// Node i and node j (the first two entries of the element's node list) with their positions.
+// Node i and node j (`i, j = EleTagNodes[tag]`: ValueError unless exactly two) with their positions.
 std::vector<Element> elements(py::handle tags, py::handle ele_tag_nodes, py::handle coords) {
     std::vector<Element> out;
     kit::each(tags, [&](py::handle tag) {
-        py::object nodes = kit::get(ele_tag_nodes, tag);
-        Element e{py::reinterpret_borrow<py::object>(tag), kit::at(nodes, 0), kit::at(nodes, 1), {}, {}};
+        auto [ni, nj] = kit::two_nodes(ele_tag_nodes, tag);
+        Element e{py::reinterpret_borrow<py::object>(tag), std::move(ni), std::move(nj), {}, {}};
         e.pi = kit::point(coords, e.ni);
         e.pj = kit::point(coords, e.nj);
         out.push_back(std::move(e));
@@ -90,7 +90,6 @@ py::object PlotTwoHeadElements(TESSEL_LINE_LAYER_PARAMS) {
     py::str top_left("top left"), middle("middle center"), top_center("top center"), middle_right("middle right");
     for (size_t k = 0; k < es.size(); ++k) {
         const Element &e = es[k];
-        kit::two_nodes(ele_tag_nodes, e.tag);  // exactly two nodes, or Python's ValueError
         // the node texts are built whether hover is on or not
         std::string hi = kit::node_hover(e.ni, e.pi, node_data), hj = kit::node_hover(e.nj, e.pj, node_data);
         if (hover) Nodehovertext.add(kit::to_py(hi)), Nodehovertext.add(kit::to_py(hj)), Nodehovertext.gap();

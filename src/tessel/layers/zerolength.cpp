@@ -19,11 +19,19 @@ struct Element {
     py::object tag, n1, n2;
 };
 
-std::vector<Element> elements(py::handle tags, py::handle ele_tag_nodes) {
+// The first two nodes of each element; with `unpack`, `n1, n2 = EleTagNodes[tag]`
+// (ValueError unless exactly two), as the layer's labels take them.
+std::vector<Element> elements(py::handle tags, py::handle ele_tag_nodes, bool unpack) {
     std::vector<Element> out;
     kit::each(tags, [&](py::handle tag) {
+        py::object t = py::reinterpret_borrow<py::object>(tag);
+        if (unpack) {
+            auto [n1, n2] = kit::two_nodes(ele_tag_nodes, tag);
+            out.push_back({t, std::move(n1), std::move(n2)});
+            return;
+        }
         py::object nodes = kit::get(ele_tag_nodes, tag);
-        out.push_back({py::reinterpret_borrow<py::object>(tag), kit::at(nodes, 0), kit::at(nodes, 1)});
+        out.push_back({t, kit::at(nodes, 0), kit::at(nodes, 1)});
     });
     return out;
 }
@@ -89,7 +97,7 @@ py::object PlotZeroLengthElements(TESSEL_LINE_LAYER_PARAMS) {
     // Joints of shortened frames open up: draw each link between the pulled-in ends.
     py::object shrink = kit::shrink_two_node_ends(C, AllDataDict, ele_tag_nodes, Shrink_Size);
 
-    const std::vector<Element> es = elements(tags, ele_tag_nodes);
+    const std::vector<Element> es = elements(tags, ele_tag_nodes, true);
     const size_t rows = 3 * es.size();
     kit::XYZ pts;
     pts.reserve(rows);
@@ -119,7 +127,7 @@ py::object PlotZeroLengthElements(TESSEL_LINE_LAYER_PARAMS) {
     py::str top_right("top right"), middle("middle center");
     for (size_t k = 0; k < es.size(); ++k) {
         const Element &e = es[k];
-        auto [n1, n2] = kit::two_nodes(ele_tag_nodes, e.tag);
+        const py::object &n1 = e.n1, &n2 = e.n2;
         std::string label;
         if (node_labels) {
             kit::append_format(label, n1);
@@ -203,7 +211,7 @@ py::object UpdateZeroLengthElement(py::object fig, py::object AllDataDict, py::o
     }
     // Node to node at the displaced positions, no shortening.
     kit::XYZ pts;
-    for (const Element &e : elements(tags, ele_tag_nodes))
+    for (const Element &e : elements(tags, ele_tag_nodes, false))
         pts.add(kit::point(coords, e.n1)), pts.add(kit::point(coords, e.n2)), pts.gap();
     kit::Stage df;
     df.add(std::move(pts), "XX", "YY", "ZZ");
