@@ -15,16 +15,7 @@ import time
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 
-from lumora import _Tessel
-
-# The slab has no line elements; while the line layers have not landed, lend layers that draw
-# nothing for them, as the real ones would for this model.
-for _name, _f in (("_PlotZeroLengthElements", lambda *a, **k: None), ("_PlotTwoHeadElements", lambda *a, **k: None),
-                  ("_UpdateZeroLengthElement", lambda *a, **k: ([], [])), ("_UpdateTwoHeadElements", lambda *a, **k: ([], []))):
-    if not hasattr(_Tessel, _name):
-        setattr(_Tessel, _name, _f)
-
-from lumora import Kinora, Vigilan  # noqa: E402
+from lumora import Kinora, Vigilan
 
 
 def slab(nodes):
@@ -95,6 +86,13 @@ def bench_update(nodes, steps):
     floor = best(lambda: [fig.update_traces(patch, selector=sel) for patch, sel in ready], steps)
     print(f"VigilanUpdate, {count} nodes: {live * 1e3:8.1f} ms/step   floor {floor * 1e3:8.1f} ms   "
           f"ratio {live / floor:5.2f} (target 1.5)")
+    # Where the step goes: the solver queries of the data step and each Update function.
+    data = Vigilan._allData
+    parts = {"_GetOpsDisp": lambda: Vigilan._GetOpsDisp(data, 1, VerticalAxis=3),
+             "_UpdateShellElements": lambda: Vigilan._UpdateShellElements(fig, data),
+             "_UpdateSupports": lambda: Vigilan._UpdateSupports(fig, data),
+             "_UpdateTwoHeadElements": lambda: Vigilan._UpdateTwoHeadElements(fig, data)}
+    print("    of which " + ", ".join(f"{name} {best(f, steps) * 1e3:.1f} ms" for name, f in parts.items()))
 
 
 def bench_gif(nodes, images):

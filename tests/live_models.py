@@ -1,51 +1,11 @@
 """An openseespy model that the live figure and the recorder follow step by step."""
 
-import contextlib
-
-import pytest
-
-from lumora import _Tessel
-
-
-def _draw(fig, AllDataDict, *args, **kwargs):
-    return None
-
-
-def _update(fig, AllDataDict, *args, **kwargs):
-    return [], []
-
-
-# The zero-length and two-node layers land on their own. Until they do, _Tessel lends these: layers
-# that draw nothing and updates that move nothing, which is all the real ones do for a model
-# without line elements, such as the slab below. Once the real ones are there they are used.
-_LINE_LAYERS = {"_PlotZeroLengthElements": _draw, "_PlotTwoHeadElements": _draw,
-                "_UpdateZeroLengthElement": _update, "_UpdateTwoHeadElements": _update}
-
-
-@contextlib.contextmanager
-def line_layers():
-    """Missing line layers lent to _Tessel for the time of the block (a figure module's import)."""
-    lent = [name for name in _LINE_LAYERS if not hasattr(_Tessel, name)]
-    for name in lent:
-        setattr(_Tessel, name, _LINE_LAYERS[name])
-    try:
-        yield
-    finally:
-        for name in lent:
-            delattr(_Tessel, name)
-
-
-@pytest.fixture(autouse=True)
-def lent_line_layers(monkeypatch):
-    """The same for the time of a test, where the wire shadow calls them."""
-    for name, f in _LINE_LAYERS.items():
-        if not hasattr(_Tessel, name):
-            monkeypatch.setattr(_Tessel, name, f, raising=False)
-
 
 def slab(ops):
-    """A 3 x 2 ShellMITC4 slab in the plane z = 0, fixed at its four corners, with an equalDOF link
-    from node 6 to node 7, loaded downwards at its middle; the returned analyse() runs one step."""
+    """A 3 x 2 ShellMITC4 slab in the plane z = 0, fixed at its four corners, with an edge beam from
+    node 2 to node 3, an equalDOF link from node 6 to node 7 and a soft vertical zero-length spring
+    from node 7 to the fixed node 13 beside it, loaded downwards at node 6; the returned analyse()
+    runs one load step."""
     ops.model("basic", "-ndm", 3, "-ndf", 6)
     for j in range(3):
         for i in range(4):
@@ -59,6 +19,12 @@ def slab(ops):
             e += 1
             n = 1 + i + 4 * j
             ops.element("ShellMITC4", e, n, n + 1, n + 5, n + 4, 1)
+    ops.geomTransf("Linear", 1, 0.0, 0.0, 1.0)
+    ops.element("elasticBeamColumn", 7, 2, 3, 0.01, 3.0e7, 1.2e7, 1.0e-5, 1.0e-5, 1.0e-5, 1)
+    ops.node(13, 2.0, 1.0, 0.0)
+    ops.fix(13, 1, 1, 1, 1, 1, 1)
+    ops.uniaxialMaterial("Elastic", 1, 1.0)
+    ops.element("zeroLength", 8, 7, 13, "-mat", 1, "-dir", 3)
     ops.equalDOF(6, 7, 3)
     ops.timeSeries("Linear", 1)
     ops.pattern("Plain", 1, 1)

@@ -69,6 +69,13 @@ def test_camera_eye(xr, yr, zr, expected):
     assert eye(xr, yr, zr, None) == eye(xr, yr, zr)
 
 
+def test_flat_side_span_taken_from_moved_bound():
+    # a wall at y = 0.3: ymax becomes 0.3 + 0.1 = 0.4, whose span 0.4 - 0.3 is a little more than 0.1,
+    # so x / y < 1 and the eye's x gets its (tiny) correction
+    dy = (0.3 + 0.1) - 0.3
+    assert eye([0.1, 0.2], [0.3, 0.3], [0, 0.1]) == (1.25 * (1 + (dy / 0.1 - 1) * 0.7), 1.25, 1.0)
+
+
 @pytest.mark.parametrize("point", [[0, 0], [2.5, 2.5]])
 def test_single_point_is_framed_without_division_by_zero(point):
     assert eye(point, point, point) == (1.25, 1.25, 1)

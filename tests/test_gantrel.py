@@ -103,8 +103,9 @@ def test_eigen_data_and_eigen_order():
     Gantrel.EigenData([3, 1, 2], modes, ["a", "b", "c"])
     obj = stored()
     assert obj.eigen(3) == ["a"] and obj.eigen(1) == ["a", "b"] and obj.eigen(modeNumber=2) == ["a", "b", "c"]
-    with pytest.raises(KeyError):
+    with pytest.raises(KeyError) as missing:
         obj.eigen(4)
+    assert missing.value.args == (4,)
     assert obj.nodeEigenvector(2, 3) is modes[0][2]
     assert (99, 3) not in obj.nodeEigenvectorDict
     # a second call replaces every mode

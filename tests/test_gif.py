@@ -7,10 +7,9 @@ import plotly.io as pio
 import pytest
 from PIL import Image
 
-from live_models import LAYER_GUARDS, boom, lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
+from lumora import Gantrel, Kinora
 
-with line_layers():
-    from lumora import Gantrel, Kinora
+from live_models import LAYER_GUARDS, boom, slab
 
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 
@@ -82,7 +81,9 @@ def test_recorded_analysis_written_as_gif(ops, states):
     first, *later = states.images
     low = [np.nanmin(img["traces"][OUTLINES][2]) for img in states.images]
     assert np.nanmax(first["traces"][OUTLINES][2]) == low[0] == 0.0 and low[0] > low[1] > low[2]
-    assert all(same(img["traces"]["ShadowShell"], first["traces"]["ShadowShell"]) for img in later)
+    assert not same(later[0]["traces"]["TwoHeadElements"], first["traces"]["TwoHeadElements"])
+    for shadow in ("ShadowShell", "ShadowTwoHead", "ShadowZero"):
+        assert all(same(img["traces"][shadow], first["traces"][shadow]) for img in later)
     assert all(img["scene"] == first["scene"] for img in later)
     assert first["kwargs"] == {"format": "png"}
 

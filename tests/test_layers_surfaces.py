@@ -242,14 +242,17 @@ def test_shell_layer_leaves_figure_alone_without_shells():
     assert fig.data == ()
 
 
-@pytest.mark.parametrize("data, error", [
-    (shell_model({1: [1, 2, 3, 99]}), KeyError),
-    (shell_model({1: [1, 2, 3, 4]}, EleTagNodes={}), KeyError),
-    ({"ShellElements": [1], "EleTagNodes": {1: [1, 2, 3]}}, KeyError),  # no coordinates at all
+@pytest.mark.parametrize("data, options, error", [
+    (shell_model({1: [1, 2, 3, 99]}), {}, KeyError),
+    (shell_model({1: [1, 2, 3, 4]}, EleTagNodes={}), {}, KeyError),
+    ({"ShellElements": [1], "EleTagNodes": {1: [1, 2, 3]}}, {}, KeyError),  # no coordinates at all
+    (shell_model({1: [1, 2, 3, 4]}), {"hover": True, "tags": [9, 2], "values": ["only one"]}, IndexError),
 ])
-def test_shell_layer_errors(data, error):
+def test_shell_layer_errors(data, options, error):
+    fig = go.Figure()
     with pytest.raises(error):
-        plot_shells(data)
+        plot_shells(data, fig=fig, **options)
+    assert fig.data == ()
 
 
 def test_shell_style_dictionary_none_raises():

@@ -3,10 +3,9 @@ import plotly.graph_objects as go
 import pytest
 from plotly.io.json import to_json_plotly
 
-from live_models import LAYER_GUARDS, boom, lent_line_layers, line_layers, slab  # noqa: F401 (lent_line_layers is a fixture)
+from lumora import Vigilan
 
-with line_layers():
-    from lumora import Vigilan
+from live_models import LAYER_GUARDS, boom, slab
 
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 OUTLINES = "ShellElementsLinePoints"
@@ -71,6 +70,9 @@ def test_live_figure_moves_in_place_over_steps(ops, live_state):
     # the shadow stays where it was drawn, the legend entries stay legend-only
     assert shadow_json(fig) == shadow
     assert all(list(t.x) == [None] for t in fig.data if t.showlegend)
+    # the edge beam from node 2 to node 3 follows its nodes
+    beam = xyz(fig, "TwoHeadElements")
+    assert np.allclose(beam[:, :2].T, [at[2], at[3]]) and beam[2, 1] < 0
     # the link follows the nodes it ties
     (link,) = [t for t in named(fig, "Constrained") if not t.showlegend]
     assert list(link.z)[:2] == [at[6][2], at[7][2]]
@@ -232,6 +234,19 @@ def test_updates_get_the_kept_state(ops, monkeypatch):
     assert data["NodeCoordDispDict"][6][2] == pytest.approx(2 * data["NodeDispDict"][6][2])
 
 
+def test_zero_length_markers_take_threshold_colours(ops):
+    analyse = slab(ops)
+    Vigilan.VigilanObj(8)
+    analyse()
+    Vigilan.VigilanUpdate(tresholdslist=[[0, 0, 1e-12, 0, 0, 0], [0, 0, 1.0, 0, 0, 0]])
+    # node 7 sags past the first limit only, the fixed node 13 and the gap take the plain colour
+    plain = "rgba(0, 250, 250, 0.5)"
+    (spring,) = named(Vigilan._figReal, "ZeroElements")
+    assert list(spring.marker.color) == ["magenta", plain, plain]
+    Vigilan.VigilanUpdate()
+    assert spring.marker.color == plain
+
+
 @pytest.mark.parametrize("auto_zoom, reframed", [(True, True), (1.0, True), (False, False), ("yes", False), (2, False)])
 def test_auto_zoom_only_when_equal_to_true(ops, auto_zoom, reframed):
     analyse = slab(ops)
@@ -294,3 +309,28 @@ def test_chrome_of_the_live_figure(ops):
     overlay = [a for a in layout.annotations if "lllllllll" in a.text]
     assert [(a.x, a.y) for a in overlay] == [(0.01, 0.91)]
     assert layout.scene.camera.eye.x is not None
+
+
+def test_loading_needs_ipython_and_writes_the_logo(tmp_path):
+    """Loaded fresh: the logo is rewritten and the state set; without IPython the import fails
+    with Python's own error for the missing package."""
+    import os
+    import subprocess
+    import sys
+
+    import lumora
+
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(os.path.abspath(lumora.__file__))))
+
+    probe = ("import os, sys\n"
+             "from lumora import _Emblo\n"
+             "logo = os.path.join(os.path.dirname(_Emblo.__file__), 'LumoraLogo.png')\n"
+             "os.remove(logo)\n"
+             "from lumora import Vigilan\n"
+             "print(os.path.exists(logo), Vigilan._figReal, Vigilan._allData, Vigilan.GVerticalAxis,\n"
+             "      hasattr(Vigilan, 'Gnot_show_retained_list'), Vigilan._Logpath == logo)\n")
+    out = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, cwd=tmp_path, env=env)
+    assert out.stdout.splitlines()[0] == "True [] [] 3 False True"
+    blocked = "import sys\nsys.modules['IPython'] = None\nimport lumora.Vigilan\n"
+    out = subprocess.run([sys.executable, "-c", blocked], capture_output=True, text=True, cwd=tmp_path, env=env)
+    assert out.returncode != 0 and "ModuleNotFoundError" in out.stderr and "IPython" in out.stderr

@@ -43,6 +43,10 @@ void print(Args &&...args) {
     py::module_::import("builtins").attr("print")(std::forward<Args>(args)...);
 }
 
+// `from .<module> import <name>` as the extension module `m` would write it: relative
+// to the package that holds `m`, so a module loaded outside its package fails to load.
+py::object import_sibling(py::handle m, const char *module, const char *name);
+
 // `open(name, mode).read()` with the file closed again before returning, also
 // when reading fails: no handle outlives the call.
 py::object read_whole(py::handle name, const char *mode = "r");

@@ -44,7 +44,12 @@ py::list eigen(py::handle self, py::handle mode) {
     }
     py::dict d = values.cast<py::dict>();
     if (d.size() == 0) return out;
-    if (!d.contains(mode)) throw py::key_error(lumora::repr(mode));
+    // The dict's own lookup fails, and its KeyError carries the mode itself.
+    if (!d.contains(mode)) {
+        PyObject *found = PyObject_GetItem(d.ptr(), mode.ptr());
+        if (!found) throw py::error_already_set();
+        Py_DECREF(found);
+    }
     for (auto item : d) {
         out.append(item.second);
         if (lumora::eq(item.first, mode)) break;

@@ -1,8 +1,8 @@
 #include "kinora/gif.hpp"
 #include "kinora/kinora.hpp"
+#include "kinora/steps.hpp"
 
 #include "commands/chrome/chrome.hpp"
-#include "common/extent.hpp"
 #include "common/guard.hpp"
 
 #include <string>
@@ -51,85 +51,6 @@ const chrome::Signature &gif_signature() {
                                 {"show_supports_desc", d_bool(true)},
                                 {"Shrink_Size", d_int(1)}});
     return sig;
-}
-
-// The positions of the translations of a record in the scene's axes, by vertical axis; a value
-// other than 1 or 2 keeps the record as it is, as for the default 3.
-struct Axes {
-    bool reorder = false;
-    int a[3] = {0, 1, 2};
-};
-Axes scene_axes_of(py::handle vertical_axis) {
-    Axes ax;
-    if (lumora::eq(vertical_axis, py::int_(2))) ax = {true, {0, 2, 1}};
-    if (lumora::eq(vertical_axis, py::int_(1))) ax = {true, {2, 1, 0}};
-    return ax;
-}
-
-// `c + f * v` as Python computes it. With c and v floats and f a float or a plain int, Python
-// itself computes in doubles (an int factor converted exactly), so C++ does the same.
-class Shift {
-public:
-    explicit Shift(py::handle factor) : f_(factor) {
-        if (PyFloat_CheckExact(factor.ptr())) {
-            fast_ = true, fd_ = PyFloat_AS_DOUBLE(factor.ptr());
-        } else if (PyLong_CheckExact(factor.ptr())) {
-            int overflow = 0;
-            long long i = PyLong_AsLongLongAndOverflow(factor.ptr(), &overflow);
-            if (!overflow && i > -(1LL << 53) && i < (1LL << 53)) fast_ = true, fd_ = static_cast<double>(i);
-        }
-    }
-    py::object operator()(PyObject *c, PyObject *v) const {
-        if (fast_ && PyFloat_CheckExact(c) && PyFloat_CheckExact(v))
-            return py::float_(PyFloat_AS_DOUBLE(c) + fd_ * PyFloat_AS_DOUBLE(v));
-        py::object fv = py::reinterpret_steal<py::object>(PyNumber_Multiply(f_.ptr(), v));
-        if (!fv) throw py::error_already_set();
-        py::object r = py::reinterpret_steal<py::object>(PyNumber_Add(c, fv.ptr()));
-        if (!r) throw py::error_already_set();
-        return r;
-    }
-
-private:
-    py::handle f_;
-    bool fast_ = false;
-    double fd_ = 0;
-};
-
-py::object item(py::handle seq, int k) {
-    py::object v = py::reinterpret_steal<py::object>(PySequence_GetItem(seq.ptr(), k));
-    if (!v) throw py::error_already_set();
-    return v;
-}
-
-// One recorded step in the scene's axes: the displacements the update functions read
-// (`NodeDispDict`) and the displaced node positions (`NodeCoordDispDict`), always from the
-// undeformed coordinates.
-struct Step {
-    py::object disp;
-    py::dict coords;
-};
-
-Step scene_step(py::handle record, const Axes &ax, py::handle coords, const Shift &shift) {
-    Step s;
-    if (!ax.reorder) {
-        s.disp = py::reinterpret_borrow<py::object>(record);
-    } else {
-        py::dict d;
-        for (py::handle kv : record.attr("items")()) {
-            py::object v = kv[py::int_(1)];
-            py::list moved;
-            for (int k : ax.a) moved.append(item(v, k));
-            d[kv[py::int_(0)]] = moved;
-        }
-        s.disp = d;
-    }
-    for (py::handle kv : s.disp.attr("items")()) {
-        py::object tag = kv[py::int_(0)], v = kv[py::int_(1)];
-        py::object c = coords[tag];
-        s.coords[tag] = py::make_tuple(shift(item(c, 0).ptr(), item(v, 0).ptr()), shift(item(c, 1).ptr(), item(v, 1).ptr()),
-                                       shift(item(c, 2).ptr(), item(v, 2).ptr()));
-    }
-    return s;
 }
 
 // The image engine renders without MathJax, so nothing is fetched from the network; the engine
@@ -188,25 +109,22 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
         G.get("_PlotSupports")(fig, data, b["supports_size"], b["show_supports_desc"]);
     });
 
-    // The scene box holds every position any step reaches, so all images share one frame.
+    // The scene box holds every position any step reaches, so all images share one frame; the
+    // steps are brought into the scene once and kept for the images.
     py::object coords = data["NodeCoordDict"];
-    py::object first = coords[data["NodesTags"][py::int_(0)]];
-    py::object lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = item(first, k);
-    Axes ax = scene_axes_of(b["vertical_axis"]);
-    Shift shift(b["scale_factor"]);
+    SceneBox box(coords[data["NodesTags"][py::int_(0)]]);
+    SceneSteps scene(coords, b["scale_factor"], b["vertical_axis"]);
     py::object records = G.get("_RecorderReadStepListAll")(b["recorderfilename"]);
+    struct Step {
+        py::object disp;
+        py::dict positions;
+    };
     std::vector<Step> steps;
     for (py::handle record : records) {
-        steps.push_back(scene_step(record, ax, coords, shift));
-        auto r = lumora::extents(steps.back().coords.attr("values")());
-        for (int k = 0; k < 3; ++k) {
-            if (lumora::py_less(lo[k].ptr(), r[k][0].ptr(), Py_GT)) lo[k] = r[k][0];
-            if (lumora::py_less(hi[k].ptr(), r[k][1].ptr(), Py_LT)) hi[k] = r[k][1];
-        }
+        py::object disp = scene.displacements(py::reinterpret_borrow<py::object>(record));
+        steps.push_back({disp, scene.positions(disp, &box)});
     }
-    auto range = [&](int k) { return py::list(py::make_tuple(lo[k], hi[k])); };
-    G.get("_SetBoudaries")(fig, range(0), range(1), range(2), data["DimNumb"]);
+    G.get("_SetBoudaries")(fig, box.range(0), box.range(1), box.range(2), data["DimNumb"]);
 
     chrome::title_block(fig, title, 0.99, 25, b["fig_width"], b["fig_height"]);
     fig.attr("update_layout")("showlegend"_a = false);
@@ -222,7 +140,7 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
     for (py::handle record : bar(records)) {
         (void)record;  // walked through the bar so that it counts the records
         const Step &s = steps.at(n++);
-        data["NodeCoordDispDict"] = s.coords;
+        data["NodeCoordDispDict"] = s.positions;
         data["NodeDispDict"] = s.disp;
         G.get("_UpdateZeroLengthElement")(fig, data, thresholds);
         G.get("_UpdatePlotRigids")(fig, data, "RetainedNotPlot"_a = retained);

@@ -1,8 +1,10 @@
+#include "common/module_init.hpp"
 #include "vigilan/vigilan.hpp"
 
 #include <string>
 
-PYBIND11_MODULE(Vigilan, m) {
+// A package missing at load reaches the importer as its own ModuleNotFoundError.
+LUMORA_MODULE(Vigilan, m) {
     using namespace vigilan;
     G.bind(m);
     // Outside packages, in load order; a missing one stops loading right here.

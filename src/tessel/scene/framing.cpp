@@ -72,11 +72,18 @@ void set_zoom(py::object fig, py::handle xrange, py::handle yrange, py::handle z
     Box b(xrange, yrange, zrange);
     py::object d[3];
     for (int k = 0; k < 3; ++k) d[k] = b.hi[k] - b.lo[k];
-    // A flat box borrows the depth of its largest side on the missing one.
+    // A flat box borrows the depth of its largest side on the missing one: the
+    // high bound moves, and the span is taken again from the moved bound, so
+    // that it carries the rounding of that addition.
     py::int_ zero(0);
-    if (d[0].equal(zero)) d[0] = max_(d[1], d[2]);
-    if (d[1].equal(zero)) d[1] = max_(d[0], d[2]);
-    if (d[2].equal(zero)) d[2] = max_(d[0], d[1]);
+    auto widen = [&](int k, int i, int j) {
+        if (!d[k].equal(zero)) return;
+        b.hi[k] = b.lo[k] + max_(d[i], d[j]);
+        d[k] = b.hi[k] - b.lo[k];
+    };
+    widen(0, 1, 2);
+    widen(1, 0, 2);
+    widen(2, 0, 1);
     py::object x, y, z;
     if (d[0].equal(zero) || d[1].equal(zero)) {
         // A single point (one node, or all nodes at one place) has no shape to
