@@ -496,6 +496,26 @@ def test_volume_update_in_place_still_raises_for_flat_elements():
     assert fig.to_json() == before
 
 
+def test_far_off_elements_fail_without_triangles_as_their_triangulation_does():
+    # Unit elements at 1e14..1e15 from the origin are beyond Qhull's precision:
+    # the forms that draw no triangles must still raise what the real call raises.
+    far = {t: [c[0] + 1e15, c[1], c[2]] for t, c in SQUARES.items()}
+    with pytest.raises(Exception) as err:
+        T.ShellSimplices([far[t] for t in (1, 2, 3, 4)])
+    with pytest.raises(type(err.value)):
+        T._UpdateShellElements(go.Figure(), shell_model({1: [1, 2, 3, 4]}, NodeCoordDispDict=far))
+
+    data = volume_model()
+    data["NodeCoordDict"] = {t: [c[0] + 1e14, c[1], c[2]] for t, c in data["NodeCoordDict"].items()}
+    data["NodeCoordDispDict"] = data["NodeCoordDict"]
+    with pytest.raises(Exception) as err:
+        T._meshv(list(data["NodeCoordDict"].values()))
+    with pytest.raises(type(err.value)):
+        T._UpdateVolumeElements(go.Figure(), data)
+    with pytest.raises(type(err.value)):
+        plot_volumes(data, gray=True)
+
+
 # ------------------------------------------------------------------ wire shadow
 
 
