@@ -213,6 +213,13 @@ def test_shell_hover_texts(hover, on):
         None, None]
 
 
+@pytest.mark.parametrize("layer, data", [("_PlotShellElements", shell_model()), ("_PlotVolumeElements", volume_model())])
+def test_user_data_lists_unread_without_hover(layer, data):
+    fig = go.Figure()
+    getattr(T, layer)(fig, data, False, True, False, None, None, [], [], False, {}, {}, {}, False)
+    assert len(fig.data) == 2
+
+
 def test_shell_draws_displaced_coordinates():
     data = moved(shell_model({1: [1, 2, 3, 4]}), dx=1.0)
     mesh, line = plot_shells(data, hover=True).data
