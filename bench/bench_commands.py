@@ -5,8 +5,11 @@ Models (openseespy): 3-D frames of elastic beam-columns on a square plan grid, a
 ShellMITC4 elements, of about 10,000 and 100,000 elements by default. For each command the figure
 it writes is kept; the floor is plotly rebuilding that figure from `fig.to_dict()` and writing it
 with `plot`. The ratio command / floor is the cost of everything Lumora does beyond plotly's own
-figure building and HTML writing; the target is 1.5 or less. Oscilla's time includes the solver's
-eigen analysis, which is also shown on its own. Each time is the best of --repeat runs.
+figure building and HTML writing; the target is 1.5 or less. Each time is the best of --repeat runs.
+
+Oscilla is measured on a stored-model copy of the same model (its nodes and elements handed to
+Gantrel, with one sway mode): from openseespy it would run the solver's eigen analysis, which takes
+minutes on these models (80 s for the 10,000-element frame) and is no work of Lumora's.
 """
 
 import argparse
@@ -19,7 +22,7 @@ import openseespy.opensees as ops
 import plotly.graph_objects as go
 from plotly.offline import plot
 
-from lumora import Ambrel, Bendra, Oscilla
+from lumora import Ambrel, Bendra, Gantrel, Oscilla
 
 
 def frame(target):
@@ -99,6 +102,16 @@ def push():
     ops.analyze(1)
 
 
+def stored_copy():
+    """The current openseespy model as stored-model data, with one sway mode along x."""
+    tags = ops.getNodeTags()
+    nodes = {t: ops.nodeCoord(t) for t in tags}
+    top = max(c[2] for c in nodes.values()) or 1.0
+    Gantrel.BaseData(nodes, {e: ops.eleNodes(e) for e in ops.getEleTags()})
+    Gantrel.EigenData([1], [{t: [nodes[t][2] / top + 0.1 * nodes[t][0] / (1 + nodes[t][0]), 0, 0, 0, 0, 0]
+                             for t in tags}], [25.0])
+
+
 def best(fn, repeat):
     times = []
     for _ in range(repeat):
@@ -139,13 +152,14 @@ def main():
             rows = [
                 ("Ambrel", Ambrel, lambda: Ambrel.Ambrel(image_filename="ambrel")),
                 ("Bendra", Bendra, lambda: Bendra.Bendra(scale_factor=10, image_filename="bendra")),
-                ("Oscilla", Oscilla, lambda: Oscilla.Oscilla(scale_factor=10, image_filename="oscilla")),
+                ("Oscilla", Oscilla, lambda: Oscilla.Oscilla(scale_factor=2, image_filename="oscilla")),
             ]
             for name, module, call in rows:
+                if module is Oscilla:
+                    stored_copy()
                 t_cmd, t_floor = measure(name, module, call, args.repeat)
                 print(f"{label:>22} {name:>8} {t_cmd:9.3f} {t_floor:9.3f} {t_cmd / t_floor:6.2f}", flush=True)
-            t_eigen = best(lambda: ops.eigen(1), args.repeat)
-            print(f"{label:>22} {'eigen':>8} {t_eigen:9.3f}   (solver's eigen analysis, inside Oscilla's time)")
+            Gantrel._objs.BaseDataObj = None
 
 
 if __name__ == "__main__":
