@@ -15,6 +15,9 @@ inline bool eq_true(py::handle v) { return eq(v, Py_True); }
 inline bool eq_false(py::handle v) { return eq(v, Py_False); }
 // Plain truth value, for the few places that really test `if x:`.
 bool truthy(py::handle v);
+// `item in container` as Python evaluates it: `__contains__` when the type has
+// one, else iteration; the answer taken by truth value.
+bool contains(py::handle container, py::handle item);
 
 // `type(v) is T`: a bool is no int, a NumPy float no float, an OrderedDict no dict.
 inline bool is_exact(py::handle v, PyTypeObject *t) { return Py_TYPE(v.ptr()) == t; }
