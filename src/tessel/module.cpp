@@ -3,30 +3,6 @@
 
 namespace tessel {
 lumora::ModuleGlobals G;
-
-namespace {
-
-// `from .<module> import <name>`: relative to the package that holds _Tessel,
-// so loaded on its own, outside that package, it fails as Python would.
-py::object import_sibling(py::module_ &m, const char *module, const char *name) {
-    py::object full = m.attr("__name__");
-    py::dict context;
-    context["__name__"] = full;
-    context["__package__"] = full.attr("rpartition")(".")[py::int_(0)];
-    py::list fromlist;
-    fromlist.append(name);
-    PyObject *mod = PyImport_ImportModuleLevel(module, context.ptr(), nullptr, fromlist.ptr(), 1);
-    if (!mod) throw py::error_already_set();
-    py::object sibling = py::reinterpret_steal<py::object>(mod);
-    if (!py::hasattr(sibling, name)) {
-        PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", name,
-                     py::str(sibling.attr("__name__")).cast<std::string>().c_str());
-        throw py::error_already_set();
-    }
-    return sibling.attr(name);
-}
-
-}  // namespace
 }  // namespace tessel
 
 // A failing import surfaces as its own error, not wrapped by pybind11.
@@ -43,7 +19,7 @@ LUMORA_MODULE(_Tessel, m) {
     m.attr("_math") = py::module_::import("math");
     m.attr("_pdDataFrame") = py::module_::import("pandas").attr("DataFrame");
     m.attr("_copy") = py::module_::import("copy").attr("deepcopy");
-    m.attr("_objs") = import_sibling(m, "Gantrel", "_objs");
+    m.attr("_objs") = lumora::import_sibling(m, "Gantrel", "_objs");
     py::list collist;
     for (const char *c : {"magenta", "red", "blue", "brown", "yellow", "purple", "Chocolate", "gray", "navy", "black",
                           "orange", "springgreen"})
