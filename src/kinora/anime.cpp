@@ -5,8 +5,6 @@
 #include "kinora/record_text.hpp"
 #include "kinora/steps.hpp"
 
-#include "common/guard.hpp"
-
 #include "commands/chrome/chrome.hpp"
 
 #include <string>
@@ -187,7 +185,7 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
     py::object fig = chrome::new_figure(G, b["plotmode"], kAnimeModes);
 
     py::object data;
-    if (!lumora::guarded("Err: Error in reading data from OpenSees or TCL data file", [&] {
+    if (!chrome::guard("Err: Error in reading data from OpenSees or TCL data file", [&] {
             data = G.get("_GetOpsData")(b["TCL_datafile"], "VerticalAxis"_a = b["vertical_axis"]);
         }))
         return py::none();
@@ -200,26 +198,26 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
         v.styles.nodes_size);
     py::tuple line_args = py::make_tuple(b["Elements_width"], 1);
     if (eq_true(b["draw_wire_shadow"]))
-        lumora::guarded("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
-    lumora::guarded("Error in Plotting ZeroLenght Elements",
+        chrome::guard("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
+    chrome::guard("Error in Plotting ZeroLenght Elements",
             [&] { G.get("_PlotZeroLengthElements")(*(element_args + line_args), "plotgray"_a = false); });
-    lumora::guarded("Error in plotting Two Head Elements",
+    chrome::guard("Error in plotting Two Head Elements",
             [&] { G.get("_PlotTwoHeadElements")(*(element_args + line_args), "plotgray"_a = false); });
-    lumora::guarded("Error in plotting Shell elements",
-                    [&] { G.get("_PlotShellElements")(*element_args, "plotgray"_a = false); });
-    lumora::guarded("Error in plotting Volume elements",
-                    [&] { G.get("_PlotVolumeElements")(*element_args, "plotgray"_a = false); });
-    lumora::guarded("Error in plotting Legends", [&] {
+    chrome::guard("Error in plotting Shell elements",
+                  [&] { G.get("_PlotShellElements")(*element_args, "plotgray"_a = false); });
+    chrome::guard("Error in plotting Volume elements",
+                  [&] { G.get("_PlotVolumeElements")(*element_args, "plotgray"_a = false); });
+    chrome::guard("Error in plotting Legends", [&] {
         if (eq_true(b["plot_legends"]))
             G.get("_PlotLegend")(fig, data, "plot_integration_points"_a = false, "plot_fibers"_a = false,
                                  "supports_size"_a = b["supports_size"]);
     });
-    lumora::guarded("Error in plotting constrained and retained nodes", [&] {
+    chrome::guard("Error in plotting constrained and retained nodes", [&] {
         if (eq_true(b["show_constrained"]))
             G.get("_PlotRigids")(fig, data, b["constrained_size"], v.rgquivers_size, b["not_show_retained_list"],
                                  draw_nodes, show_nodes_tag, 1, "plotgray"_a = false);
     });
-    lumora::guarded("Error in plotting supports",
+    chrome::guard("Error in plotting supports",
             [&] { G.get("_PlotSupports")(fig, data, b["supports_size"], b["show_supports_desc"]); });
 
     // One frame per recorded step, from the Update functions in their no-figure form.

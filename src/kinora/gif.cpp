@@ -3,7 +3,6 @@
 #include "kinora/steps.hpp"
 
 #include "commands/chrome/chrome.hpp"
-#include "common/guard.hpp"
 
 #include <string>
 #include <utility>
@@ -76,7 +75,7 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
     fig.attr("update_layout")("plot_bgcolor"_a = "white");
 
     py::object data;
-    if (!lumora::guarded("Err: Error in reading data from OpenSees or TCL data file", [&] {
+    if (!chrome::guard("Err: Error in reading data from OpenSees or TCL data file", [&] {
             data = G.get("_GetOpsData")(v.tcl_datafile, "VerticalAxis"_a = b["vertical_axis"]);
         }))
         return py::none();
@@ -95,17 +94,17 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
         G.get(layer)(*a, "plotgray"_a = false);
     };
     if (lumora::eq_true(b["draw_wire_shadow"]))
-        lumora::guarded("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
-    lumora::guarded("Error in Plotting ZeroLenght Elements", [&] { element_layer("_PlotZeroLengthElements", true); });
-    lumora::guarded("Error in plotting Two Head Elements", [&] { element_layer("_PlotTwoHeadElements", true); });
-    lumora::guarded("Error in plotting Shell elements", [&] { element_layer("_PlotShellElements", false); });
-    lumora::guarded("Error in plotting Volume elements", [&] { element_layer("_PlotVolumeElements", false); });
+        chrome::guard("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
+    chrome::guard("Error in Plotting ZeroLenght Elements", [&] { element_layer("_PlotZeroLengthElements", true); });
+    chrome::guard("Error in plotting Two Head Elements", [&] { element_layer("_PlotTwoHeadElements", true); });
+    chrome::guard("Error in plotting Shell elements", [&] { element_layer("_PlotShellElements", false); });
+    chrome::guard("Error in plotting Volume elements", [&] { element_layer("_PlotVolumeElements", false); });
     if (lumora::eq_true(b["show_constrained"]))
-        lumora::guarded("Error in plotting constrained and retained nodes", [&] {
+        chrome::guard("Error in plotting constrained and retained nodes", [&] {
             G.get("_PlotRigids")(fig, data, b["constrained_size"], v.rgquivers_size, b["not_show_retained_list"],
                                  b["draw_nodes"], b["show_nodes_tag"], v.shrink_size, "plotgray"_a = false);
         });
-    lumora::guarded("Error in plotting supports", [&] {
+    chrome::guard("Error in plotting supports", [&] {
         G.get("_PlotSupports")(fig, data, b["supports_size"], b["show_supports_desc"]);
     });
 

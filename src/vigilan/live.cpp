@@ -1,5 +1,4 @@
 #include "common/extent.hpp"
-#include "common/guard.hpp"
 #include "vigilan/vigilan.hpp"
 
 namespace vigilan {
@@ -77,7 +76,7 @@ py::object VigilanObj(py::args args, py::kwargs kwargs) {
     G.set("_figReal", fig);
 
     py::object data;
-    if (!lumora::guarded(kReadError, [&] { data = G.get("_GetOpsData")("", "VerticalAxis"_a = o["vertical_axis"]); }))
+    if (!chrome::guard(kReadError, [&] { data = G.get("_GetOpsData")("", "VerticalAxis"_a = o["vertical_axis"]); }))
         return py::none();
     G.set("_allData", data);
 
@@ -99,23 +98,23 @@ py::object VigilanObj(py::args args, py::kwargs kwargs) {
         G.get(layer)(fig, data, o["show_elemens_tag"], o["draw_nodes"], o["show_nodes_tag"], **kw);
     };
     if (lumora::eq_true(o["draw_wire_shadow"]))
-        lumora::guarded("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
-    lumora::guarded("Error in Plotting ZeroLenght Elements", [&] { element_layer("_PlotZeroLengthElements", true); });
-    lumora::guarded("Error in plotting Two Head Elements", [&] { element_layer("_PlotTwoHeadElements", true); });
-    lumora::guarded("Error in plotting Shell elements", [&] { element_layer("_PlotShellElements", false); });
-    lumora::guarded("Error in plotting Volume elements", [&] { element_layer("_PlotVolumeElements", false); });
-    lumora::guarded("Error in plotting Legends", [&] {
+        chrome::guard("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
+    chrome::guard("Error in Plotting ZeroLenght Elements", [&] { element_layer("_PlotZeroLengthElements", true); });
+    chrome::guard("Error in plotting Two Head Elements", [&] { element_layer("_PlotTwoHeadElements", true); });
+    chrome::guard("Error in plotting Shell elements", [&] { element_layer("_PlotShellElements", false); });
+    chrome::guard("Error in plotting Volume elements", [&] { element_layer("_PlotVolumeElements", false); });
+    chrome::guard("Error in plotting Legends", [&] {
         if (lumora::eq_true(o["plot_legends"]))
             G.get("_PlotLegend")(fig, data, "plot_integration_points"_a = false, "plot_fibers"_a = false,
                                  "supports_size"_a = o["supports_size"]);
     });
-    lumora::guarded("Error in plotting constrained and retained nodes", [&] {
+    chrome::guard("Error in plotting constrained and retained nodes", [&] {
         if (lumora::eq_true(o["show_constrained"]))
             G.get("_PlotRigids")(fig, data, o["constrained_size"], 0, o["not_show_retained_list"], o["draw_nodes"],
                                  o["show_nodes_tag"], "Shrink_Size"_a = 1, "plotgray"_a = false);
     });
-    lumora::guarded("Error in plotting supports",
-                    [&] { G.get("_PlotSupports")(fig, data, o["supports_size"], o["show_supports_desc"]); });
+    chrome::guard("Error in plotting supports",
+                  [&] { G.get("_PlotSupports")(fig, data, o["supports_size"], o["show_supports_desc"]); });
 
     chrome::close_figure(G, fig, title, o["fig_width"], o["fig_height"], chrome::Look{});
     chrome::output(G, fig, plotmode, o["image_type"], o["image_filename"]);

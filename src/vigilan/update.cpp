@@ -1,5 +1,4 @@
 #include "common/extent.hpp"
-#include "common/guard.hpp"
 #include "vigilan/vigilan.hpp"
 
 namespace vigilan {
@@ -35,7 +34,7 @@ py::object VigilanUpdate(py::kwargs kwargs) {
     py::object thresholds = setkw("tresholdslist", kwargs, defaults);
 
     py::dict data;
-    bool read = lumora::guarded(kReadError, [&] {
+    bool read = chrome::guard(kReadError, [&] {
         py::object kept = G.get("_allData");
         data = merged(kept, G.get("_GetOpsDisp")(kept, scale_factor, "VerticalAxis"_a = G.get("GVerticalAxis")));
     });
@@ -50,12 +49,12 @@ py::object VigilanUpdate(py::kwargs kwargs) {
     // The six in-place updates, each in its own guard, on the live figure and data as the module
     // holds them at that moment.
     auto move = [](const char *message, const char *update) {
-        lumora::guarded(message, [&] { G.get(update)(G.get("_figReal"), G.get("_allData")); });
+        chrome::guard(message, [&] { G.get(update)(G.get("_figReal"), G.get("_allData")); });
     };
-    lumora::guarded("Error in Updating ZeroLenght Elements", [&] {
+    chrome::guard("Error in Updating ZeroLenght Elements", [&] {
         G.get("_UpdateZeroLengthElement")(G.get("_figReal"), G.get("_allData"), thresholds);
     });
-    lumora::guarded("Error in Updating Constrained Elements", [&] {
+    chrome::guard("Error in Updating Constrained Elements", [&] {
         G.get("_UpdatePlotRigids")(G.get("_figReal"), G.get("_allData"),
                                    "RetainedNotPlot"_a = G.get("Gnot_show_retained_list"));
     });
