@@ -14,43 +14,17 @@ namespace {
 using namespace pybind11::literals;
 using lumora::eq_true;
 
-const chrome::Signature kSignature("PlotAnime", {
-    {"plotmode", chrome::d_int(3)},
-    {"dt", chrome::d_float(0.01)},
-    {"scale_factor", chrome::d_int(1)},
-    {"draw_wire_shadow", chrome::d_bool(true)},
-    {"draw_nodes", chrome::d_bool(true)},
-    {"show_nodes_tag", chrome::d_bool(false)},
-    {"show_elemens_tag", chrome::d_bool(false)},
-    {"onhover_message", chrome::d_bool(false)},
-    {"title", chrome::d_str("Lumora Deformation")},
-    {"fig_width", chrome::d_int(1000)},
-    {"fig_height", chrome::d_int(800)},
-    {"elements_data_tag", chrome::d_list()},
-    {"elements_data", chrome::d_list()},
-    {"nodes_data_tag", chrome::d_list()},
-    {"nodes_data", chrome::d_list()},
-    {"TCL_datafile", chrome::d_str("")},
-    {"image_type", chrome::d_none()},
-    {"image_filename", chrome::d_str("Lumora")},
-    {"recorderfilename", chrome::d_str("HalcRecorder.txt")},
-    {"tresholdslist", chrome::d_none()},
-    {"plot_legends", chrome::d_bool(false)},
-    {"vertical_axis", chrome::d_int(3)},
-    {"show_constrained", chrome::d_bool(false)},
-    {"not_show_retained_list", chrome::d_list()},
-    {"constrained_size", chrome::d_int(6)},
-    {"Nodes_color_tag", chrome::d_list()},
-    {"Nodes_color", chrome::d_list()},
-    {"Element_color_tag", chrome::d_list()},
-    {"Elements_color", chrome::d_list()},
-    {"Nodes_Size_tag", chrome::d_list()},
-    {"Nodes_Size", chrome::d_list()},
-    {"Elements_width", chrome::d_int(3)},
-    {"supports_size", chrome::d_none()},
-    {"show_supports_desc", chrome::d_bool(true)},
-    {"RGquivers_size", chrome::d_int(0)},
-});
+const chrome::Signature kSignature = chrome::command_signature(
+    "PlotAnime",
+    {
+        "plotmode", "dt", "scale_factor", "draw_wire_shadow", "draw_nodes", "show_nodes_tag", "show_elemens_tag",
+        "onhover_message", "title", "fig_width", "fig_height", "elements_data_tag", "elements_data",
+        "nodes_data_tag", "nodes_data", "TCL_datafile", "image_type", "image_filename", "recorderfilename",
+        "tresholdslist", "plot_legends", "vertical_axis", "show_constrained", "not_show_retained_list",
+        "constrained_size", "Nodes_color_tag", "Nodes_color", "Element_color_tag", "Elements_color",
+        "Nodes_Size_tag", "Nodes_Size", "Elements_width", "supports_size", "show_supports_desc", "RGquivers_size"
+    },
+    {{"title", chrome::d_str("Lumora Deformation")}});
 
 // The reverse of the model figure: 1 to 3 a plain Figure, 4 to 6 a FigureWidget.
 const chrome::FigureModes kAnimeModes{{4, 5, 6}, {1, 2, 3}};

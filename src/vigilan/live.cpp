@@ -11,30 +11,16 @@ namespace {
 // The live figure's options with their defaults, in the order they are read.
 const chrome::Signature &live_options() {
     using namespace chrome;
-    static const Signature sig("VigilanObj", {{"draw_wire_shadow", d_bool(true)},
-                                              {"fig_width", d_int(1000)},
-                                              {"fig_height", d_int(800)},
-                                              {"draw_nodes", d_bool(true)},
-                                              {"show_nodes_tag", d_bool(false)},
-                                              {"show_elemens_tag", d_bool(false)},
-                                              {"onhover_message", d_bool(false)},
-                                              {"title", d_str("Lumora Vigilan")},
-                                              {"image_type", d_none()},
-                                              {"image_filename", d_str("Lumora")},
-                                              {"plot_legends", d_bool(false)},
-                                              {"vertical_axis", d_int(3)},
-                                              {"show_constrained", d_bool(false)},
-                                              {"not_show_retained_list", d_list()},
-                                              {"constrained_size", d_int(6)},
-                                              {"Nodes_color_tag", d_list()},
-                                              {"Nodes_color", d_list()},
-                                              {"Element_color_tag", d_list()},
-                                              {"Elements_color", d_list()},
-                                              {"Nodes_Size_tag", d_list()},
-                                              {"Nodes_Size", d_list()},
-                                              {"Elements_width", d_int(3)},
-                                              {"supports_size", d_none()},
-                                              {"show_supports_desc", d_bool(true)}});
+    static const Signature sig = command_signature(
+        "VigilanObj",
+        {
+            "draw_wire_shadow", "fig_width", "fig_height", "draw_nodes", "show_nodes_tag", "show_elemens_tag",
+            "onhover_message", "title", "image_type", "image_filename", "plot_legends", "vertical_axis",
+            "show_constrained", "not_show_retained_list", "constrained_size", "Nodes_color_tag", "Nodes_color",
+            "Element_color_tag", "Elements_color", "Nodes_Size_tag", "Nodes_Size", "Elements_width",
+            "supports_size", "show_supports_desc"
+        },
+        {{"title", d_str("Lumora Vigilan")}});
     return sig;
 }
 

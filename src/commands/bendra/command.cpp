@@ -6,41 +6,17 @@ using namespace pybind11::literals;
 
 lumora::ModuleGlobals G;
 
-const Signature kSignature("Bendra", {
-    {"plotmode", d_int(3)},
-    {"scale_factor", d_int(1)},
-    {"draw_wire_shadow", d_bool(true)},
-    {"draw_nodes", d_bool(true)},
-    {"show_nodes_tag", d_bool(false)},
-    {"show_elemens_tag", d_bool(false)},
-    {"onhover_message", d_bool(false)},
-    {"title", d_str("Lumora Deformation")},
-    {"fig_width", d_int(1000)},
-    {"fig_height", d_int(800)},
-    {"elements_data_tag", d_list()},
-    {"elements_data", d_list()},
-    {"nodes_data_tag", d_list()},
-    {"nodes_data", d_list()},
-    {"image_type", d_none()},
-    {"image_filename", d_str("Lumora")},
-    {"tresholdslist", d_none()},
-    {"plot_legends", d_bool(false)},
-    {"vertical_axis", d_int(3)},
-    {"show_constrained", d_bool(false)},
-    {"not_show_retained_list", d_list()},
-    {"constrained_size", d_int(6)},
-    {"Nodes_color_tag", d_list()},
-    {"Nodes_color", d_list()},
-    {"Element_color_tag", d_list()},
-    {"Elements_color", d_list()},
-    {"Nodes_Size_tag", d_list()},
-    {"Nodes_Size", d_list()},
-    {"Elements_width", d_int(3)},
-    {"supports_size", d_none()},
-    {"show_supports_desc", d_bool(true)},
-    {"RGquivers_size", d_int(0)},
-    {"Shrink_Size", d_int(1)},
-});
+const Signature kSignature = command_signature(
+    "Bendra",
+    {
+        "plotmode", "scale_factor", "draw_wire_shadow", "draw_nodes", "show_nodes_tag", "show_elemens_tag",
+        "onhover_message", "title", "fig_width", "fig_height", "elements_data_tag", "elements_data",
+        "nodes_data_tag", "nodes_data", "image_type", "image_filename", "tresholdslist", "plot_legends",
+        "vertical_axis", "show_constrained", "not_show_retained_list", "constrained_size", "Nodes_color_tag",
+        "Nodes_color", "Element_color_tag", "Elements_color", "Nodes_Size_tag", "Nodes_Size", "Elements_width",
+        "supports_size", "show_supports_desc", "RGquivers_size", "Shrink_Size"
+    },
+    {{"title", d_str("Lumora Deformation")}});
 
 void bendra(py::args args, py::kwargs kwargs) {
     Bound b = kSignature.bind(args, kwargs);

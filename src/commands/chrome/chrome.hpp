@@ -97,6 +97,13 @@ private:
     std::vector<Param> params_;
 };
 
+// The options the figure commands share, each with the one default every command gives it.
+// A command names the options it takes in its own positional order and states only the
+// defaults that are its own (`title`, and any option it alone takes). A name with no default
+// in either place is a programming error (std::logic_error).
+Signature command_signature(const char *func, std::initializer_list<const char *> names,
+                            std::initializer_list<Param> own = {});
+
 class Bound {
 public:
     // The value of a named parameter; asking for a name the signature lacks is a

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "commands/chrome/chrome.hpp"
 
@@ -18,6 +21,82 @@ py::object Default::make() const {
 }
 
 Signature::Signature(const char *func, std::vector<Param> params) : func_(func), params_(std::move(params)) {}
+
+namespace {
+
+// Looked up by name while the commands' signatures are built at load, so it is made on first
+// use rather than at this library's own static initialisation.
+const std::vector<Param> &shared_options() {
+    static const std::vector<Param> table{
+        {"plotmode", d_int(3)},
+        {"dt", d_float(0.01)},
+        {"scale_factor", d_int(1)},
+        {"mode_number", d_int(1)},
+        {"round_digit", d_int(4)},
+        {"draw_wire_shadow", d_bool(true)},
+        {"draw_nodes", d_bool(true)},
+        {"show_nodes_tag", d_bool(false)},
+        {"show_elemens_tag", d_bool(false)},
+        {"onhover_message", d_bool(false)},
+        {"fig_width", d_int(1000)},
+        {"fig_height", d_int(800)},
+        {"elements_data_tag", d_list()},
+        {"elements_data", d_list()},
+        {"nodes_data_tag", d_list()},
+        {"nodes_data", d_list()},
+        {"TCL_datafile", d_str("")},
+        {"image_type", d_none()},
+        {"image_filename", d_str("Lumora")},
+        {"recorderfilename", d_str("HalcRecorder.txt")},
+        {"quivers_size", d_none()},
+        {"tresholdslist", d_none()},
+        {"plot_fibers", d_bool(false)},
+        {"plot_integration_points", d_bool(false)},
+        {"plot_legends", d_bool(false)},
+        {"vertical_axis", d_int(3)},
+        {"show_constrained", d_bool(false)},
+        {"not_show_retained_list", d_list()},
+        {"constrained_size", d_int(6)},
+        {"RGquivers_size", d_int(0)},
+        {"Nodes_color_tag", d_list()},
+        {"Nodes_color", d_list()},
+        {"Element_color_tag", d_list()},
+        {"Elements_color", d_list()},
+        {"Nodes_Size_tag", d_list()},
+        {"Nodes_Size", d_list()},
+        {"Elements_width", d_int(3)},
+        {"supports_size", d_none()},
+        {"show_supports_desc", d_bool(true)},
+        {"Shrink_Size", d_int(1)},
+    };
+    return table;
+}
+
+const Param *find(const std::vector<Param> &params, const char *name) {
+    for (const Param &p : params)
+        if (std::string(p.name) == name) return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+Signature command_signature(const char *func, std::initializer_list<const char *> names,
+                            std::initializer_list<Param> own) {
+    const std::vector<Param> mine(own);
+    std::vector<Param> params;
+    params.reserve(names.size());
+    for (const char *name : names) {
+        const Param *p = find(mine, name);
+        if (!p) p = find(shared_options(), name);
+        if (!p) throw std::logic_error(std::string(func) + " names option " + name + " with no default");
+        params.push_back({name, p->dflt});
+    }
+    for (const Param &p : mine)
+        if (std::find_if(names.begin(), names.end(), [&](const char *n) { return std::string(n) == p.name; }) ==
+            names.end())
+            throw std::logic_error(std::string(func) + " gives a default to option " + p.name + " it does not take");
+    return Signature(func, std::move(params));
+}
 
 int Signature::index(const char *name) const {
     for (size_t k = 0; k < params_.size(); ++k)
