@@ -7,44 +7,13 @@ element goes through the shell test). Each time is the best of several runs.
 """
 
 import sys
-import time
 
 import openseespy.opensees as ops
 
+from _common import best, grid_frame
 from lumora import _Tessel
 
 SIZES = [(10, 4), (20, 9), (40, 21)]  # plan grid side, storeys
-
-
-def build(side, storeys):
-    ops.wipe()
-    ops.model("basic", "-ndm", 3, "-ndf", 6)
-    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
-    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
-
-    def tag(i, j, k):
-        return 1 + i + side * (j + side * k)
-
-    for k in range(storeys + 1):
-        for j in range(side):
-            for i in range(side):
-                ops.node(tag(i, j, k), 5.0 * i, 5.0 * j, 3.0 * k)
-                if k == 0:
-                    ops.fix(tag(i, j, k), 1, 1, 1, 1, 1, 1)
-    props = (0.2, 3e7, 1.2e7, 1e-3, 1e-3, 1e-3)
-    e = 0
-    for k in range(1, storeys + 1):
-        for j in range(side):
-            for i in range(side):
-                e += 1
-                ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *props, 1)
-                if i + 1 < side:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i + 1, j, k), *props, 2)
-                if j + 1 < side:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i, j + 1, k), *props, 2)
-    return e
 
 
 def build_slab(side, _):
@@ -81,18 +50,9 @@ def floor():
     return fixed, coords, retained, rows
 
 
-def best(f, repeat):
-    times = []
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times)
-
-
 def main():
     print(f"{'model':>6} {'elements':>9} {'floor s':>9} {'collect s':>10} {'ratio':>6} {'us/element':>11}")
-    for kind, make, (side, storeys) in [(k, f, s) for k, f in (("frame", build), ("slab", build_slab)) for s in SIZES]:
+    for kind, make, (side, storeys) in [(k, f, s) for k, f in (("frame", grid_frame), ("slab", build_slab)) for s in SIZES]:
         n = make(side, storeys)
         repeat = 7 if n < 50000 else 3
         t_floor = best(floor, repeat)

@@ -16,12 +16,12 @@ import argparse
 import math
 import os
 import tempfile
-import time
 
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 from plotly.offline import plot
 
+from _common import best, grid_frame, static_step
 from lumora import Ambrel, Bendra, Gantrel, Oscilla
 
 
@@ -30,36 +30,7 @@ def frame(target):
     # per storey on an s x s grid: s*s columns and 2*s*(s-1) beams
     storeys = max(2, round((target / 3) ** (1 / 3) / 1.5))
     side = max(2, round(math.sqrt(target / storeys / 3)))
-    ops.wipe()
-    ops.model("basic", "-ndm", 3, "-ndf", 6)
-    ops.geomTransf("Linear", 1, 1.0, 0.0, 0.0)
-    ops.geomTransf("Linear", 2, 0.0, 0.0, 1.0)
-
-    def tag(i, j, k):
-        return 1 + i + side * (j + side * k)
-
-    for k in range(storeys + 1):
-        for j in range(side):
-            for i in range(side):
-                ops.node(tag(i, j, k), 5.0 * i, 4.0 * j, 3.0 * k)
-                if k == 0:
-                    ops.fix(tag(i, j, k), 1, 1, 1, 1, 1, 1)
-                else:
-                    ops.mass(tag(i, j, k), 10.0, 12.0, 0.0, 0.0, 0.0, 0.0)
-    props = (0.2, 3e7, 1.2e7, 1e-3, 1e-3, 1e-3)
-    e = 0
-    for k in range(1, storeys + 1):
-        for j in range(side):
-            for i in range(side):
-                e += 1
-                ops.element("elasticBeamColumn", e, tag(i, j, k - 1), tag(i, j, k), *props, 1)
-                if i + 1 < side:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i + 1, j, k), *props, 2)
-                if j + 1 < side:
-                    e += 1
-                    ops.element("elasticBeamColumn", e, tag(i, j, k), tag(i, j + 1, k), *props, 2)
-    return e
+    return grid_frame(side, storeys, bay_y=4.0, storey_mass=(10.0, 12.0, 0.0, 0.0, 0.0, 0.0))
 
 
 def slab(target):
@@ -92,14 +63,7 @@ def push():
     ops.pattern("Plain", 1, 1)
     for t in ops.getNodeTags():
         ops.load(t, 1.0, 0.5, -2.0, 0.0, 0.0, 0.0)
-    ops.constraints("Plain")
-    ops.numberer("RCM")
-    ops.system("ProfileSPD")
-    ops.test("NormDispIncr", 1e-8, 10)
-    ops.algorithm("Linear")
-    ops.integrator("LoadControl", 1.0)
-    ops.analysis("Static")
-    ops.analyze(1)
+    static_step("ProfileSPD")
 
 
 def stored_copy():
@@ -110,15 +74,6 @@ def stored_copy():
     Gantrel.BaseData(nodes, {e: ops.eleNodes(e) for e in ops.getEleTags()})
     Gantrel.EigenData([1], [{t: [nodes[t][2] / top + 0.1 * nodes[t][0] / (1 + nodes[t][0]), 0, 0, 0, 0, 0]
                              for t in tags}], [25.0])
-
-
-def best(fn, repeat):
-    times = []
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return min(times)
 
 
 def measure(name, module, call, repeat):

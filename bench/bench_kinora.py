@@ -19,29 +19,21 @@ import tempfile
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 
-from bench_collect import best
-from bench_collect import build as build_frame
+from _common import best, grid_frame, static_step
 from lumora import Kinora
 
 SIDE, STOREYS = 20, 24  # 20 x 20 nodes a floor, 25 floors: 10,000 nodes, 27,840 beam-columns
 
 
 def build():
-    elements = build_frame(SIDE, STOREYS)
+    elements = grid_frame(SIDE, STOREYS)
     # one lateral push at the roof, so that every node has a displacement of its own
     ops.timeSeries("Linear", 1)
     ops.pattern("Plain", 1, 1)
     roof = 1 + SIDE * SIDE * STOREYS
     for node in range(roof, roof + SIDE * SIDE):
         ops.load(node, 10.0, 5.0, 0.0, 0.0, 0.0, 0.0)
-    ops.constraints("Plain")
-    ops.numberer("RCM")
-    ops.system("UmfPack")
-    ops.test("NormDispIncr", 1e-8, 10)
-    ops.algorithm("Linear")
-    ops.integrator("LoadControl", 1.0)
-    ops.analysis("Static")
-    ops.analyze(1)
+    static_step("UmfPack")
     return ops.getNodeTags(), elements
 
 

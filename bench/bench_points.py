@@ -12,11 +12,11 @@ time is the best of several runs.
 """
 
 import sys
-import time
 
 import numpy as np
 import plotly.graph_objects as go
 
+from _common import best
 from lumora import _Tessel as T
 
 
@@ -39,17 +39,6 @@ def model(n):
         "Ave2HEleLength": 1.0,
         "AveSVEleLength": 0,
     }, disp
-
-
-def best(f, runs, setup=None):
-    t = float("inf")
-    for _ in range(runs):
-        if setup:
-            setup()
-        t0 = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - t0)
-    return t
 
 
 def rebuild(fig):

@@ -11,12 +11,12 @@ best of a few runs; the progress bar of the volume layer goes to stderr.
 import contextlib
 import io
 import sys
-import time
 
 import numpy as np
 import plotly.graph_objects as go
 from scipy.spatial import Delaunay
 
+from _common import best
 from lumora import _Tessel as T
 
 SMALL = "--small" in sys.argv
@@ -59,15 +59,6 @@ def displaced(data):
     out["NodeCoordDispDict"] = {t: [c[0] + 0.01 * c[2], c[1], c[2] + 0.001 * c[0]]
                                 for t, c in data["NodeCoordDict"].items()}
     return out
-
-
-def best(f, repeat):
-    times = []
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times)
 
 
 # ------------------------------------------------------------------ floors
