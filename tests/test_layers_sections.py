@@ -74,6 +74,7 @@ def test_ipoints_measure_from_node_i_along_the_element_without_clamping():
 @pytest.mark.parametrize("start, end", [
     ((0.3, -1.1, 2.0), (3.3, 2.9, 7.7)),
     ((3000, 0, 1), (7001, 2999, 0)),  # ints too big for exact squares in a double's fast road
+    ((0, 0, 0), (-4541.9, -3328.1354, 4705.3)),  # 4705.3 ** 2 (the C library's pow) != 4705.3 * 4705.3
 ])
 def test_ipoints_length_and_positions_follow_python_arithmetic(start, end):
     data = bar([0.1, 1.7], [1.0, 1.0], [1, 1], start=start, end=end)
@@ -298,6 +299,18 @@ def test_quivers_skip_elements_with_an_empty_axis_but_still_add_five_traces():
     _Tessel._PlotQuivers(fig, beams({1: [[], [], []], 2: [[0, 1, 0], [0, 0, 1], []]}), 0.5)
     assert len(fig.data) == 5 and all(len(t.x) == 0 for t in fig.data)
     check(fig)
+
+
+def test_quivers_unit_axes_follow_python_arithmetic():
+    # 4705.3 ** 2, the C library's pow as Python's ** calls it, differs from 4705.3 * 4705.3
+    axis = [-4541.9, -3328.1354, 4705.3]
+    fig = go.Figure()
+    _Tessel._PlotQuivers(fig, beams({1: [axis, [0, 0, 1], [0, 1, 0]], 2: [[0, 1, 0], [0, 0, 1], [1, 0, 0]]}), 0.5)
+    uvec = sum([c ** 2 for c in axis]) ** 0.5
+    unit = [c / uvec for c in axis]
+    head = fig.data[2]
+    assert [head.u[0], head.v[0], head.w[0]] == unit
+    assert [head.x[0], head.y[0], head.z[0]] == [m + c * 1.0 for m, c in zip([2.0, 0.0, 0.0], unit)]
 
 
 @pytest.mark.parametrize("change", [

@@ -40,6 +40,11 @@ std::string float_str(double x) {
     return out;
 }
 
+double float_pow(double x, double y) {
+    volatile double e = y;  // an exponent the compiler cannot see, so pow stays a call
+    return std::pow(x, e);
+}
+
 double float_sum(const double *v, std::size_t n) {
     // sum() starts from the int 0, so the first addition is 0.0 + v[0] in both branches.
     double f = 0.0;

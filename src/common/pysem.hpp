@@ -32,6 +32,10 @@ std::string repr(py::handle v);
 // `str(x)` of a Python float holding `x` ("3.0", "4.242640687119285", "inf"), without a Python call.
 std::string float_str(double x);
 
+// `x ** y` of two Python floats with a finite result: the C library's pow, which float.__pow__
+// calls. Written as pow(x, 2.0) the compiler makes it x * x, which rounds some ties the other way.
+double float_pow(double x, double y);
+
 // The builtin `sum()` of a list of Python floats, as the running interpreter computes it
 // (plain left-to-right addition up to 3.11, compensated summation from 3.12 on).
 double float_sum(const double *v, std::size_t n);

@@ -13,7 +13,7 @@ std::vector<double> unit_axis(py::handle axis) {
     std::vector<double> v(items.size()), sq(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         v[i] = number(items[i]);
-        sq[i] = std::pow(v[i], 2.0);
+        sq[i] = lumora::float_pow(v[i], 2.0);
     }
     if (v.empty()) return v;
     const double size = std::pow(lumora::float_sum(sq.data(), sq.size()), 0.5);
