@@ -179,13 +179,15 @@ def test_fibres_centred_on_the_centroid_at_each_section():
     check(fig)
 
 
-def test_fibres_centroid_uses_the_interpreters_float_sum():
-    ys = [0.1 * i for i in range(10)]
-    rows = [(y, 0.3, 0.1, 1.0) for y in ys]
+@pytest.mark.parametrize("ys, areas", [
+    ([0.1 * i for i in range(10)], [0.1] * 10),
+    ([-0.29, 0.82, 0.32, 0.22], [2, 0.78, 1, 0.52]),  # ints among floats: 3.12's sum adds them uncompensated
+])
+def test_fibres_centroid_uses_the_interpreters_sum(ys, areas):
+    rows = [(y, 0.3, a, 1.0) for y, a in zip(ys, areas)]
     fig = go.Figure()
     _Tessel._PlotFiberSection(fig, column([0.0], fibres(*rows)))
-    area = sum(r[2] for r in rows)
-    ybar = sum(y * 0.1 for y in ys) / area
+    ybar = sum([y * a for y, a in zip(ys, areas)]) / sum(areas)
     assert list(fig.data[0].x) == [y - ybar for y in ys]
 
 
@@ -301,9 +303,11 @@ def test_quivers_skip_elements_with_an_empty_axis_but_still_add_five_traces():
     check(fig)
 
 
-def test_quivers_unit_axes_follow_python_arithmetic():
-    # 4705.3 ** 2, the C library's pow as Python's ** calls it, differs from 4705.3 * 4705.3
-    axis = [-4541.9, -3328.1354, 4705.3]
+@pytest.mark.parametrize("axis", [
+    [-4541.9, -3328.1354, 4705.3],  # 4705.3 ** 2 (the C library's pow) != 4705.3 * 4705.3
+    [4.13, 0.7, 4],                 # an int among floats: 3.12's sum adds it uncompensated
+])
+def test_quivers_unit_axes_follow_python_arithmetic(axis):
     fig = go.Figure()
     _Tessel._PlotQuivers(fig, beams({1: [axis, [0, 0, 1], [0, 1, 0]], 2: [[0, 1, 0], [0, 0, 1], [1, 0, 0]]}), 0.5)
     uvec = sum([c ** 2 for c in axis]) ** 0.5

@@ -10,13 +10,14 @@ namespace {
 // One axis of an element scaled to unit length; an empty axis stays empty.
 std::vector<double> unit_axis(py::handle axis) {
     const std::vector<py::object> items = kit::items(axis);
-    std::vector<double> v(items.size()), sq(items.size());
+    std::vector<double> v(items.size());
+    lumora::Sum squares;  // an int squares to an int, which sum() adds apart from floats
     for (size_t i = 0; i < items.size(); ++i) {
         v[i] = number(items[i]);
-        sq[i] = lumora::float_pow(v[i], 2.0);
+        squares.add(lumora::float_pow(v[i], 2.0), lumora::num_kind(items[i]));
     }
     if (v.empty()) return v;
-    const double size = std::pow(lumora::float_sum(sq.data(), sq.size()), 0.5);
+    const double size = std::pow(squares.value(), 0.5);
     if (size == 0.0) zero_division();
     for (double &c : v) c /= size;
     return v;
