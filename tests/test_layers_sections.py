@@ -334,8 +334,9 @@ def test_quivers_not_drawn(change):
     (lambda d: (d.update(TwoHeadElements=[]), d.pop("DimNumb")), KeyError),  # read before any test
     (lambda d: d["EleAxis"].pop(2), KeyError),
     (lambda d: d["EleAxis"].update({2: [[0, 1, 0], [0, 0, 1]]}), IndexError),
+    (lambda d: d["EleAxis"].update({2: [[0, 1, 0], [0, 0, 0]]}), IndexError),  # all three taken before scaling
     (lambda d: d["EleAxis"].update({2: [[0, 0, 0], [0, 0, 1], [1, 0, 0]]}), ZeroDivisionError),
-], ids=["key", "element", "two-axes", "zero-axis"])
+], ids=["key", "element", "two-axes", "two-axes-one-zero", "zero-axis"])
 def test_quiver_failures_reach_the_caller_and_leave_no_trace(change, error):
     data = beams({1: [[1, 0, 0], [0, 1, 0], [0, 0, 1]], 2: [[0, 1, 0], [0, 0, 1], [1, 0, 0]]})
     change(data)

@@ -61,8 +61,9 @@ void plot_quivers(py::handle fig, py::handle data, py::handle quivers_size) {
         double mid[3];
         for (int k = 0; k < 3; ++k) mid[k] = (c1.num(k) + c0.num(k)) / 2;
         py::object entry = axes[tag];
+        const py::object axis[3] = {entry[py::int_(0)], entry[py::int_(1)], entry[py::int_(2)]};
         std::vector<double> unit[3];
-        for (int a = 0; a < 3; ++a) unit[a] = unit_axis(py::object(entry[py::int_(a)]));
+        for (int a = 0; a < 3; ++a) unit[a] = unit_axis(axis[a]);
         if (unit[0].empty() || unit[1].empty() || unit[2].empty()) return;
 
         double dir[3][3], end[3][3];  // [axis][component]
