@@ -15,11 +15,11 @@ import json
 import os
 import sys
 import tempfile
-import time
 
 import openseespy.opensees as ops
 import plotly.graph_objects as go
 
+from bench_collect import best
 from bench_collect import build as build_frame
 from lumora import Kinora
 
@@ -43,15 +43,6 @@ def build():
     ops.analysis("Static")
     ops.analyze(1)
     return ops.getNodeTags(), elements
-
-
-def best(f, repeat):
-    times = []
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times)
 
 
 def bench_record(tags, steps=20):

@@ -5,8 +5,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# openseespy's Linux wheel links against the system BLAS and LAPACK.
-debs=(libblas3 liblapack3)
+# openseespy's Linux wheel links against the system BLAS and LAPACK; the browser test
+# draws a written figure in headless Chromium.
+debs=(libblas3 liblapack3 chromium)
 missing=()
 for d in "${debs[@]}"; do dpkg -s "$d" >/dev/null 2>&1 || missing+=("$d"); done
 if [ ${#missing[@]} -gt 0 ]; then

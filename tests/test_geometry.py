@@ -69,6 +69,21 @@ def test_is_side_line(plate, line, expected):
     assert plate == before
 
 
+class Pair:
+    """A sequence with only indexing: `in` falls back to iterating it."""
+
+    def __init__(self, *items):
+        self.items = items
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+def test_is_side_line_any_sequence_of_two_tags():
+    assert T._isSideLine(SQUARE, [1, 2, 3, 4], Pair(1, 2)) is True
+    assert T._isSideLine(SQUARE, [1, 2, 3, 4], Pair(1, 3)) is False
+
+
 def test_is_side_line_right_angle_counts_as_same_side():
     # seen from the line 1-2, node 4's normal is at a right angle to node 3's
     coords = {1: (0, 0, 0), 2: (1, 0, 0), 3: (0, 1, 0), 4: (0, 0, 1)}
@@ -456,6 +471,12 @@ def test_meshv_python_road_matches(monkeypatch):
 
     monkeypatch.setattr(T, "_asr", lambda a: numpy.asarray(a))
     assert T._meshv(pts, 7) == fast
+
+
+def test_meshv_points_of_two_coordinates_raise_index_error():
+    # a plane triangulation has no fourth corner to take
+    with pytest.raises(IndexError):
+        T._meshv([(0, 0), (1, 0), (0, 1), (1, 1.5)])
 
 
 @pytest.mark.parametrize("pts", [

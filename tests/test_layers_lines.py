@@ -1,5 +1,6 @@
 import math
 
+import numpy as np
 import plotly.graph_objects as go
 import pytest
 
@@ -166,6 +167,7 @@ def test_two_node_nothing_to_draw(tags):
 
 @pytest.mark.parametrize("mutate, kw, error", [
     (lambda d: d["EleTagNodes"].__setitem__(2, [2, 3, 1]), {}, ValueError),
+    (lambda d: d["EleTagNodes"].__setitem__(2, [2]), {}, ValueError),
     (lambda d: d["NodeCoordDict"].pop(3), {}, KeyError),
     (lambda d: None, {"shrink": "half"}, TypeError),
     (lambda d: None, {"ntags": [3], "hover": False}, IndexError),  # node texts are built with hover off too
@@ -291,6 +293,14 @@ def test_zero_length_wire_shadow_call():
     assert t.mode == "lines+markers+text"  # draw_nodes is not consulted
 
 
+@pytest.mark.parametrize("fn", [T._PlotTwoHeadElements, T._PlotZeroLengthElements])
+def test_element_user_data_is_not_read_with_hover_off(fn):
+    # the element user data only feeds the hover texts
+    fig = go.Figure()
+    fn(fig, frame_model(), True, True, True, [], [], None, None, False, {}, {}, {}, 3, 1, False)
+    assert fig.data[0].hoverinfo == "none"
+
+
 def test_zero_length_nothing_to_draw():
     fig = go.Figure()
     T._PlotZeroLengthElements(fig, {"ZeroElements": []}, True, True, True, [], [], [], [], True, None, None, None,
@@ -300,6 +310,7 @@ def test_zero_length_nothing_to_draw():
 
 @pytest.mark.parametrize("mutate, kw, error", [
     (lambda d: d["EleTagNodes"].__setitem__(7, [3, 4, 1]), {}, ValueError),
+    (lambda d: d["EleTagNodes"].__setitem__(7, [3]), {}, ValueError),
     (lambda d: d["NodeCoordDict"].pop(4), {}, KeyError),
     (lambda d: None, {"shrink": "x"}, TypeError),
     (lambda d: None, {"etags": [7], "evalues": []}, IndexError),
@@ -350,6 +361,8 @@ def colours(node_i, node_j, levels):
     ((0, 9, 9), [[0.01]], CYAN),
     ((0, 0, 0.5), [[0, 0, 0, 0, 0, 0.1], [0, 0, 1]], CYAN),  # three components pair with three values
     ((0, 0, 0, 0.03), [[1], [0, 0, 0, 0.01], [2], [0, 0, 0, 0.01]], "red"),  # equal levels share a colour
+    # levels as arrays: only a reached level is looked up among the others, by its own equality
+    ((0.5, 0, 0, 0.015, 0, 0), [np.array(LEVELS[0]), np.array(LEVELS[1])], "magenta"),
 ])
 def test_threshold_colours(u, levels, want):
     assert colours(u, (0,) * 6, levels) == [want, CYAN, CYAN]

@@ -146,6 +146,33 @@ def test_duplicate_tags_are_drawn_twice_and_float_tags_match():
     assert strs(t.text) == ["5", "5", "9"]
 
 
+class Tag:
+    """A node tag of the caller's own hashable type, counting its comparisons."""
+    compared = 0
+
+    def __init__(self, v):
+        self.v = v
+
+    def __hash__(self):
+        return hash(self.v)
+
+    def __eq__(self, other):
+        Tag.compared += 1
+        return isinstance(other, Tag) and other.v == self.v
+
+
+def test_membership_of_tags_outside_a_dense_int_table_is_not_a_scan():
+    # tags that are no dense run of ints (sparse ints take the same road) are looked up, not
+    # compared one by one with every element node: a big model would take minutes otherwise
+    n = 1000
+    data = {"AllEleNodes": [Tag(i) for i in range(n - 2)],
+            "NodeCoordDispDict": {Tag(i): (float(i), 0.0, 0.0) for i in range(n)}}
+    Tag.compared = 0
+    _, (t,) = T._UpdateNodes(None, data)
+    assert seq(t.x) == [n - 2.0, n - 1.0]
+    assert Tag.compared < 3 * n
+
+
 @pytest.mark.parametrize("mutate, error", [
     (lambda d: d.pop("AllEleNodes"), KeyError),
     (lambda d: d.pop("NodeCoordDict"), KeyError),

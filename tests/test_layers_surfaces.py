@@ -213,6 +213,13 @@ def test_shell_hover_texts(hover, on):
         None, None]
 
 
+@pytest.mark.parametrize("layer, data", [("_PlotShellElements", shell_model()), ("_PlotVolumeElements", volume_model())])
+def test_user_data_lists_unread_without_hover(layer, data):
+    fig = go.Figure()
+    getattr(T, layer)(fig, data, False, True, False, None, None, [], [], False, {}, {}, {}, False)
+    assert len(fig.data) == 2
+
+
 def test_shell_draws_displaced_coordinates():
     data = moved(shell_model({1: [1, 2, 3, 4]}), dx=1.0)
     mesh, line = plot_shells(data, hover=True).data
@@ -242,14 +249,17 @@ def test_shell_layer_leaves_figure_alone_without_shells():
     assert fig.data == ()
 
 
-@pytest.mark.parametrize("data, error", [
-    (shell_model({1: [1, 2, 3, 99]}), KeyError),
-    (shell_model({1: [1, 2, 3, 4]}, EleTagNodes={}), KeyError),
-    ({"ShellElements": [1], "EleTagNodes": {1: [1, 2, 3]}}, KeyError),  # no coordinates at all
+@pytest.mark.parametrize("data, options, error", [
+    (shell_model({1: [1, 2, 3, 99]}), {}, KeyError),
+    (shell_model({1: [1, 2, 3, 4]}, EleTagNodes={}), {}, KeyError),
+    ({"ShellElements": [1], "EleTagNodes": {1: [1, 2, 3]}}, {}, KeyError),  # no coordinates at all
+    (shell_model({1: [1, 2, 3, 4]}), {"hover": True, "tags": [9, 2], "values": ["only one"]}, IndexError),
 ])
-def test_shell_layer_errors(data, error):
+def test_shell_layer_errors(data, options, error):
+    fig = go.Figure()
     with pytest.raises(error):
-        plot_shells(data)
+        plot_shells(data, fig=fig, **options)
+    assert fig.data == ()
 
 
 def test_shell_style_dictionary_none_raises():
@@ -491,6 +501,26 @@ def test_volume_update_in_place_still_raises_for_flat_elements():
     with pytest.raises(type(err.value)):
         T._UpdateVolumeElements(None, flat)
     assert fig.to_json() == before
+
+
+def test_far_off_elements_fail_without_triangles_as_their_triangulation_does():
+    # Unit elements at 1e14..1e15 from the origin are beyond Qhull's precision:
+    # the forms that draw no triangles must still raise what the real call raises.
+    far = {t: [c[0] + 1e15, c[1], c[2]] for t, c in SQUARES.items()}
+    with pytest.raises(Exception) as err:
+        T.ShellSimplices([far[t] for t in (1, 2, 3, 4)])
+    with pytest.raises(type(err.value)):
+        T._UpdateShellElements(go.Figure(), shell_model({1: [1, 2, 3, 4]}, NodeCoordDispDict=far))
+
+    data = volume_model()
+    data["NodeCoordDict"] = {t: [c[0] + 1e14, c[1], c[2]] for t, c in data["NodeCoordDict"].items()}
+    data["NodeCoordDispDict"] = data["NodeCoordDict"]
+    with pytest.raises(Exception) as err:
+        T._meshv(list(data["NodeCoordDict"].values()))
+    with pytest.raises(type(err.value)):
+        T._UpdateVolumeElements(go.Figure(), data)
+    with pytest.raises(type(err.value)):
+        plot_volumes(data, gray=True)
 
 
 # ------------------------------------------------------------------ wire shadow

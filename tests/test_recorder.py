@@ -235,6 +235,29 @@ def test_readers_agree_with_python_reading(text):
     assert Kinora._RecorderReadStep(count + 1) is None
 
 
+def test_long_file_reads_as_python_reads_it():
+    """A file long enough to be read on several threads, with records json alone can read."""
+    rnd = random.Random(3)
+    records = [json.dumps({t: [rnd.uniform(-1, 1) * 10.0 ** rnd.randint(-8, 2) for _ in range(6)]
+                           for t in range(2000)}) for _ in range(4)] * 10
+    records[7] = '{" 2": [1E400, -1e-400, 5], "+3": [0.5]}'
+    records[23] = '{"1": [12345678901234567890, 1.5]}'
+    text = "%%".join(records) + "%%"
+    with open(FILE, "w") as f:
+        f.write(text)
+    steps = Kinora._RecorderReadStepListAll()
+    assert len(steps) == 40
+    for got, want in zip(steps, python_reader(text)):
+        assert same_step(got, want)
+    # the first record json refuses is the one reported, before any record is converted
+    records[5] = "[1, 2]"
+    records[31] = '{"1": [1.0'
+    with open(FILE, "w") as f:
+        f.write("%%".join(records) + "%%")
+    with pytest.raises(json.JSONDecodeError, match="char 10"):
+        Kinora._RecorderReadStepListAll()
+
+
 def test_read_step_parses_only_its_own_record():
     with open(FILE, "w") as f:
         f.write('{"1": [1.0]}%%not json%%{"3": [3]}%%')

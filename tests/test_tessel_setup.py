@@ -134,6 +134,26 @@ def test_set_kwarg_hands_back_the_objects_themselves():
     assert T._SetKWarg(name="Nodes_color_tag", KWargsList={"Nodes_color_tag": mine}, defaults=DEFAULTS) is mine
 
 
+class KeysAsIterator:
+    """A mapping whose keys() is a plain iterator: `in` walks it."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def keys(self):
+        return iter(self.data)
+
+    def __getitem__(self, key):
+        return self.data[key]
+
+
+def test_set_kwarg_tests_membership_as_python_does():
+    from lumora import _Tessel as T
+
+    assert T._SetKWarg("title", KeysAsIterator({"title": "Mine"}), DEFAULTS) == "Mine"
+    assert T._SetKWarg("title", KeysAsIterator({}), DEFAULTS) == "Model"
+
+
 @pytest.mark.parametrize("args, error", [
     (("nosuch", {}, DEFAULTS), KeyError),
     (("title", [("title", 1)], DEFAULTS), AttributeError),

@@ -16,8 +16,32 @@ bool truthy(py::handle v) {
     return r == 1;
 }
 
+bool contains(py::handle container, py::handle item) {
+    int r = PySequence_Contains(container.ptr(), item.ptr());
+    if (r < 0) throw py::error_already_set();
+    return r == 1;
+}
+
 std::string str(py::handle v) { return py::str(v).cast<std::string>(); }
 std::string repr(py::handle v) { return py::repr(v).cast<std::string>(); }
+
+py::object import_sibling(py::handle m, const char *module, const char *name) {
+    py::object full = m.attr("__name__");
+    py::dict context;
+    context["__name__"] = full;
+    context["__package__"] = full.attr("rpartition")(".")[py::int_(0)];
+    py::list fromlist;
+    fromlist.append(name);
+    PyObject *mod = PyImport_ImportModuleLevel(module, context.ptr(), nullptr, fromlist.ptr(), 1);
+    if (!mod) throw py::error_already_set();
+    py::object sibling = py::reinterpret_steal<py::object>(mod);
+    if (!py::hasattr(sibling, name)) {
+        PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", name,
+                     str(sibling.attr("__name__")).c_str());
+        throw py::error_already_set();
+    }
+    return sibling.attr(name);
+}
 
 py::object read_whole(py::handle name, const char *mode) {
     py::object file = py::module_::import("builtins").attr("open")(name, mode);

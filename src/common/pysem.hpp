@@ -15,6 +15,9 @@ inline bool eq_true(py::handle v) { return eq(v, Py_True); }
 inline bool eq_false(py::handle v) { return eq(v, Py_False); }
 // Plain truth value, for the few places that really test `if x:`.
 bool truthy(py::handle v);
+// `item in container` as Python evaluates it: `__contains__` when the type has
+// one, else iteration; the answer taken by truth value.
+bool contains(py::handle container, py::handle item);
 
 // `type(v) is T`: a bool is no int, a NumPy float no float, an OrderedDict no dict.
 inline bool is_exact(py::handle v, PyTypeObject *t) { return Py_TYPE(v.ptr()) == t; }
@@ -66,6 +69,10 @@ template <typename... Args>
 void print(Args &&...args) {
     py::module_::import("builtins").attr("print")(std::forward<Args>(args)...);
 }
+
+// `from .<module> import <name>` as the extension module `m` would write it: relative
+// to the package that holds `m`, so a module loaded outside its package fails to load.
+py::object import_sibling(py::handle m, const char *module, const char *name);
 
 // `open(name, mode).read()` with the file closed again before returning, also
 // when reading fails: no handle outlives the call.

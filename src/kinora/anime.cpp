@@ -14,7 +14,6 @@
 namespace kinora {
 namespace {
 using namespace pybind11::literals;
-using lumora::eq;
 using lumora::eq_true;
 
 const chrome::Signature kSignature("PlotAnime", {

@@ -1,8 +1,10 @@
 #include "kinora/record_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace kinora {
 namespace {
@@ -89,9 +91,8 @@ class FastReader {
 public:
     FastReader(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
 
-    // Appends the step to the columns; the caller rolls back on false.
-    bool read(std::vector<long long> &tags, std::vector<std::size_t> &value_begin, std::vector<double> &values,
-              std::vector<bool> &is_int) {
+    // Fills `c` from an empty start; false when the piece is not in the recorder's form.
+    bool read(StepTable::Columns &c) {
         ws();
         if (!eat('{')) return false;
         ws();
@@ -109,16 +110,16 @@ public:
                         double v;
                         bool integral;
                         if (!number(v, integral)) return false;
-                        values.push_back(v);
-                        is_int.push_back(integral);
+                        c.values.push_back(v);
+                        c.is_int.push_back(integral);
                         ws();
                         if (eat(']')) break;
                         if (!eat(',')) return false;
                         ws();
                     }
                 }
-                tags.push_back(tag);
-                value_begin.push_back(values.size());
+                c.tags.push_back(tag);
+                c.ends.push_back(c.values.size());
                 ws();
                 if (eat('}')) break;
                 if (!eat(',')) return false;
@@ -213,14 +214,8 @@ private:
         }
         auto r = std::from_chars(start, p_, v);
         if (r.ptr != p_) return false;
-        if (r.ec == std::errc::result_out_of_range) {
-            // float() gives +-inf on overflow and a signed zero or subnormal on underflow.
-            std::string text(start, p_);
-            v = PyOS_string_to_double(text.c_str(), nullptr, nullptr);
-            if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-        } else if (r.ec != std::errc()) {
-            return false;
-        }
+        // Out of range (float() gives +-inf or a signed zero) is left to json, as anything rare.
+        if (r.ec != std::errc()) return false;
         return true;
     }
 
@@ -292,34 +287,40 @@ std::size_t record_count(std::string_view text) {
 }
 
 void StepTable::parse(const std::vector<std::string_view> &pieces, py::handle loads, bool fast) {
-    // A written value takes some 20 characters ("-0.0012345678901234, "), a node some 150.
-    std::size_t size = 0;
-    for (std::string_view piece : pieces) size += piece.size();
-    values_.reserve(values_.size() + size / 16);
-    is_int_.reserve(is_int_.size() + size / 16);
-    tags_.reserve(tags_.size() + size / 96);
-    value_begin_.reserve(value_begin_.size() + size / 96);
-    for (std::string_view piece : pieces) {
-        std::size_t tags = tags_.size(), values = values_.size();
-        if (fast && FastReader(piece).read(tags_, value_begin_, values_, is_int_)) {
-            slow_.emplace_back();
-        } else {
-            tags_.resize(tags);
-            value_begin_.resize(tags + 1);
-            values_.resize(values);
-            is_int_.resize(values);
-            slow_.push_back(loads(py::str(piece.data(), piece.size())));
-        }
-        step_begin_.push_back(tags_.size());
+    records_.resize(pieces.size());
+    if (fast && !pieces.empty()) {
+        // The C++ reader touches no Python object: the pieces are read with the GIL released,
+        // split over a few threads when the file is long.
+        auto read = [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                Record &r = records_[i];
+                r.fast = FastReader(pieces[i]).read(r.columns);
+                if (!r.fast) r.columns = Columns();
+            }
+        };
+        std::size_t bytes = 0;
+        for (std::string_view piece : pieces) bytes += piece.size();
+        std::size_t threads = std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()),
+                                                     pieces.size(), 1 + bytes / (8u << 20)});
+        py::gil_scoped_release unlocked;
+        std::vector<std::thread> workers;
+        std::size_t per = (pieces.size() + threads - 1) / threads;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back(read, std::min(t * per, pieces.size()), std::min((t + 1) * per, pieces.size()));
+        read(0, std::min(per, pieces.size()));
+        for (std::thread &w : workers) w.join();
     }
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (!records_[i].fast) records_[i].slow = loads(py::str(pieces[i].data(), pieces[i].size()));
 }
 
 py::dict StepTable::step(std::size_t i) const {
-    if (slow_[i]) {
+    const Record &r = records_[i];
+    py::dict out;
+    if (!r.fast) {
         // int(name) and tuple(array), with Python's own errors for what json gave.
-        py::dict out;
         py::object to_int = py::module_::import("builtins").attr("int");
-        py::object items = slow_[i].attr("items")();
+        py::object items = r.slow.attr("items")();
         for (py::handle kv : items) {
             py::object k = kv[py::int_(0)], v = kv[py::int_(1)];
             PyObject *t = PySequence_Tuple(v.ptr());
@@ -328,17 +329,19 @@ py::dict StepTable::step(std::size_t i) const {
         }
         return out;
     }
-    py::dict out;
-    for (std::size_t n = step_begin_[i]; n < step_begin_[i + 1]; ++n) {
-        std::size_t b = value_begin_[n], e = value_begin_[n + 1];
+    const Columns &c = r.columns;
+    std::size_t b = 0;
+    for (std::size_t n = 0; n < c.tags.size(); ++n) {
+        std::size_t e = c.ends[n];
         py::tuple t(e - b);
         for (std::size_t j = b; j < e; ++j) {
-            PyObject *v = is_int_[j] ? PyLong_FromLongLong((long long)values_[j]) : PyFloat_FromDouble(values_[j]);
+            PyObject *v = c.is_int[j] ? PyLong_FromLongLong((long long)c.values[j]) : PyFloat_FromDouble(c.values[j]);
             if (!v) throw py::error_already_set();
             PyTuple_SET_ITEM(t.ptr(), j - b, v);
         }
-        py::int_ tag(tags_[n]);
+        py::int_ tag(c.tags[n]);
         if (PyDict_SetItem(out.ptr(), tag.ptr(), t.ptr()) < 0) throw py::error_already_set();
+        b = e;
     }
     return out;
 }

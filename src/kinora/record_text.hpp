@@ -20,25 +20,34 @@ namespace py = pybind11;
 bool dump_step(py::handle disp, std::string &out);
 
 // Recorded steps held in C++ until they are handed out, one Python dictionary at a time.
-// A record in the recorder's own form is parsed here; any other record is kept as the object
-// json.loads made of it, to be converted when handed out.
+// A record in the recorder's own form is parsed here, without Python and on several threads
+// for a long file; any other record is kept as the object json.loads made of it, to be
+// converted when handed out.
 class StepTable {
 public:
-    // Parses every piece in order; `loads` is json.loads, called for the pieces the C++
+    // Parses every piece; `loads` is json.loads, called in file order for the pieces the C++
     // reader does not take (all of them unless `fast`). A piece that json refuses raises its
-    // JSONDecodeError.
+    // JSONDecodeError, so the first bad record in the file is the one reported.
     void parse(const std::vector<std::string_view> &pieces, py::handle loads, bool fast);
-    std::size_t size() const { return slow_.size(); }
+    std::size_t size() const { return records_.size(); }
     // Recorded step `i`: tag int(name) to tuple(values), in member order.
     py::dict step(std::size_t i) const;
 
+    // One record as the C++ reader holds it.
+    struct Columns {
+        std::vector<long long> tags;
+        std::vector<std::size_t> ends;  // one past each node's values
+        std::vector<double> values;
+        std::vector<unsigned char> is_int;  // the value was written as an integer (exact in a double)
+    };
+
 private:
-    std::vector<std::size_t> step_begin_{0};  // into tags_, one past each step
-    std::vector<long long> tags_;
-    std::vector<std::size_t> value_begin_{0};  // into values_, one past each node
-    std::vector<double> values_;
-    std::vector<bool> is_int_;  // the value was written as an integer (exact in a double)
-    std::vector<py::object> slow_;  // json.loads result of a piece the C++ reader left alone
+    struct Record {
+        Columns columns;
+        bool fast = false;
+        py::object slow;  // json.loads result of a piece the C++ reader left alone
+    };
+    std::vector<Record> records_;
 };
 
 // The pieces of `text` before each "%%" (the text after the last one is no record).

@@ -115,7 +115,7 @@ py::object VigilanObj(py::args args, py::kwargs kwargs) {
                                  o["show_nodes_tag"], "Shrink_Size"_a = 1, "plotgray"_a = false);
     });
     lumora::guarded("Error in plotting supports",
-            [&] { G.get("_PlotSupports")(fig, data, o["supports_size"], o["show_supports_desc"]); });
+                    [&] { G.get("_PlotSupports")(fig, data, o["supports_size"], o["show_supports_desc"]); });
 
     chrome::close_figure(G, fig, title, o["fig_width"], o["fig_height"], chrome::Look{});
     chrome::output(G, fig, plotmode, o["image_type"], o["image_filename"]);

@@ -47,19 +47,22 @@ py::object VigilanUpdate(py::kwargs kwargs) {
         G.get("_SetBoudaries")(G.get("_figReal"), r[0], r[1], r[2], data["DimNumb"]);
     }
 
-    lumora::guarded("Error in Updating ZeroLenght Elements",
-            [&] { G.get("_UpdateZeroLengthElement")(G.get("_figReal"), G.get("_allData"), thresholds); });
+    // The six in-place updates, each in its own guard, on the live figure and data as the module
+    // holds them at that moment.
+    auto move = [](const char *message, const char *update) {
+        lumora::guarded(message, [&] { G.get(update)(G.get("_figReal"), G.get("_allData")); });
+    };
+    lumora::guarded("Error in Updating ZeroLenght Elements", [&] {
+        G.get("_UpdateZeroLengthElement")(G.get("_figReal"), G.get("_allData"), thresholds);
+    });
     lumora::guarded("Error in Updating Constrained Elements", [&] {
         G.get("_UpdatePlotRigids")(G.get("_figReal"), G.get("_allData"),
                                    "RetainedNotPlot"_a = G.get("Gnot_show_retained_list"));
     });
-    lumora::guarded("Error in Updating Two Head Elements",
-            [&] { G.get("_UpdateTwoHeadElements")(G.get("_figReal"), G.get("_allData")); });
-    lumora::guarded("Error in Updating Shell elements",
-            [&] { G.get("_UpdateShellElements")(G.get("_figReal"), G.get("_allData")); });
-    lumora::guarded("Error in Updating Volume elements",
-            [&] { G.get("_UpdateVolumeElements")(G.get("_figReal"), G.get("_allData")); });
-    lumora::guarded("Error in updating supports", [&] { G.get("_UpdateSupports")(G.get("_figReal"), G.get("_allData")); });
+    move("Error in Updating Two Head Elements", "_UpdateTwoHeadElements");
+    move("Error in Updating Shell elements", "_UpdateShellElements");
+    move("Error in Updating Volume elements", "_UpdateVolumeElements");
+    move("Error in updating supports", "_UpdateSupports");
 
     G.get("_figReal").attr("update_layout")("title"_a = py::dict("text"_a = chrome::link_title(title)));
     return py::none();

@@ -68,15 +68,7 @@ void zero_margins(py::handle fig) {
 }
 
 void embed_logo(const ModuleGlobals &G, py::handle fig, double x, double y) {
-    py::object f = py::module_::import("builtins").attr("open")(G.get("_Logpath"), "rb");
-    py::object data;
-    try {
-        data = f.attr("read")();
-    } catch (...) {
-        f.attr("close")();
-        throw;
-    }
-    f.attr("close")();
+    py::object data = lumora::read_whole(G.get("_Logpath"), "rb");
     py::object logo = G.get("_base64").attr("b64encode")(data).attr("decode")();
     py::object image = G.get("_go").attr("layout").attr("Image")(
         "source"_a = py::str("data:image/png;base64,{}").format(logo), "x"_a = x, "y"_a = y, "sizex"_a = 0.08,

@@ -201,4 +201,59 @@ py::object html_name(py::handle image_filename);
 void output(const ModuleGlobals &G, py::handle fig, py::handle plotmode, py::handle image_type,
             py::handle image_filename);
 
+// ---------------------------------------------------------------------------
+// The road between opening and closing
+
+// Binds each named function of the sibling _Tessel into m under the same name.
+void import_tessel(py::module_ &m, std::initializer_list<const char *> names);
+
+// A command's guard: runs `body`; a Python Exception (or a C++ error) raised inside
+// is swallowed and `message` printed. KeyboardInterrupt and SystemExit pass through.
+// Returns whether the body ran to its end.
+template <class F>
+bool guard(const char *message, F &&body) {
+    try {
+        body();
+        return true;
+    } catch (py::error_already_set &e) {
+        if (!e.matches(PyExc_Exception)) throw;
+    } catch (std::exception &) {
+    }
+    lumora::print(message);
+    return false;
+}
+
+// [smallest, largest] of each of the three coordinates over the values of a
+// node-to-coordinates mapping, each extreme the first value that reaches it.
+struct Ranges {
+    py::list x, y, z;
+};
+Ranges ranges(py::handle coords);
+// _SetBoudaries, then _Setzoom, of the module, on the three ranges and DimNumb.
+void frame(const ModuleGlobals &G, py::handle fig, const Ranges &r, py::handle dim_numb);
+
+// The arguments the element layers share, after the option steps.
+struct LayerArgs {
+    py::object show_elemens_tag, draw_nodes, show_nodes_tag, nodes_data_tag, nodes_data, elements_data_tag,
+        elements_data, onhover_message;
+    StyleDicts styles;
+    py::object elements_width, shrink_size;
+    // fig, data, then the eleven shared values; `sized` adds Elements_width and Shrink_Size.
+    py::tuple element_args(py::handle fig, py::handle data, bool sized) const;
+};
+// Fills the LayerArgs from the options of `b`, the vetted values and the two hover lists.
+LayerArgs layer_args(const Bound &b, const Vetted &v, py::object elements_data, py::object nodes_data);
+
+// One element layer (`_PlotZeroLengthElements`, `_PlotTwoHeadElements` with the two
+// sizes; `_PlotShellElements`, `_PlotVolumeElements` without), plotgray False. Unguarded.
+void element_layer(const ModuleGlobals &G, const char *name, py::handle fig, py::handle data, const LayerArgs &a);
+
+// The last layers of the deformed-shape and mode-shape figures, each in its own guard:
+// the legend (without integration points and fibres), the links, the supports.
+void legend_links_supports(const ModuleGlobals &G, py::handle fig, py::handle data, const Bound &b, const Vetted &v,
+                           const LayerArgs &a);
+
+// A new dict: `base` with every key of `result` put over it.
+py::dict merged(py::handle base, py::handle result);
+
 }  // namespace chrome

@@ -38,8 +38,7 @@ py::str logo_path(py::handle module_file) {
 }
 
 void load_logo(py::module_ &m) {
-    std::string package = py::str(m.attr("__name__").attr("rpartition")(".")[py::int_(0)]);
-    py::object kl = py::module_::import((package + "._Emblo").c_str()).attr("_KillData");
+    py::object kl = lumora::import_sibling(m, "_Emblo", "_KillData");
     py::setattr(m, "_kl", kl);
     kl();
     py::setattr(m, "_Logpath", logo_path(m.attr("__file__")));

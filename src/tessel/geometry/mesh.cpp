@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 namespace tessel::geom {
 
@@ -25,6 +26,11 @@ Triangulated triangulate(py::handle pts) {
     auto simplices = py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(tri.attr("simplices"));
     if (!simplices) throw py::error_already_set();
     auto s = simplices.unchecked<2>();
+    // Points of fewer than three coordinates give simplices of fewer than four
+    // corners: the corner s3 is then missing, as NumPy would say.
+    if (s.shape(0) > 0 && s.shape(1) < 4)
+        raise(PyExc_IndexError, "index " + std::to_string(s.shape(1)) + " is out of bounds for axis 0 with size " +
+                                    std::to_string(s.shape(1)));
     Triangulated out{tri.attr("points"), {}};
     std::set<Tri> seen;
     for (py::ssize_t r = 0; r < s.shape(0); ++r)
@@ -39,6 +45,9 @@ std::vector<double> column(py::handle points, int c) {
     auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(points);
     if (!a) throw py::error_already_set();
     auto v = a.unchecked<2>();
+    if (v.shape(1) <= c)
+        raise(PyExc_IndexError, "index " + std::to_string(c) + " is out of bounds for axis 1 with size " +
+                                    std::to_string(v.shape(1)));
     std::vector<double> out(v.shape(0));
     for (py::ssize_t i = 0; i < v.shape(0); ++i) out[i] = v(i, c);
     return out;

@@ -135,6 +135,7 @@ std::vector<std::array<int, 3>> shell_simplices(py::handle Points3D) {
             shell_simplices_array(Points3D));
         if (!s) throw py::error_already_set();
         auto r = s.unchecked<2>();
+        if (r.shape(0) > 0 && r.shape(1) < 3) raise(PyExc_IndexError, "list index out of range");
         out.resize(r.shape(0));
         for (py::ssize_t i = 0; i < r.shape(0); ++i)
             out[i] = {static_cast<int>(r(i, 0)), static_cast<int>(r(i, 1)), static_cast<int>(r(i, 2))};

@@ -279,7 +279,7 @@ py::object isSideLine(py::object NodeCoordDict, py::object PlateNodes, py::objec
             return py::bool_(k_is_side_line<D>(*t, rows, t0, t1, excluded));
         }
     }
-    auto excluded = [&](const py::object &n) { return TwoLineNodes.contains(n); };
+    auto excluded = [&](const py::object &n) { return lumora::contains(TwoLineNodes, n); };
     return py::bool_(k_is_side_line<Py>(NodeCoordDict, plate, TwoLineNodes[py::int_(0)],
                                          TwoLineNodes[py::int_(1)], excluded));
 }

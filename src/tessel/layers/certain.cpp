@@ -23,6 +23,12 @@ using V3 = std::array<double, 3>;
 // double replay matches the exact integer arithmetic of the kit.
 constexpr double kIntLimit = 33554432.0;
 constexpr double kRel = 1e-6;  // margin from flat or collinear, relative to the element size
+// Qhull's roundoff grows with the coordinates themselves, not with the element
+// size: an element far from the origin needs its spread clear of that too.
+constexpr double kAbs = 1e-9;
+// Beyond this the kit's squares and products overflow (Python raises
+// OverflowError) or Qhull's precision gives out; such points take the real call.
+constexpr double kReach = 1e100;
 
 // A float, or an int (not a bool) small enough for the exact replay.
 bool number(PyObject *o, double &v) {
@@ -43,19 +49,23 @@ bool number(PyObject *o, double &v) {
 
 // The numbers of the points, when all of them are plain finite numbers held
 // the same way (all lists or all tuples of three), so that Python's whole-point
-// equality and NumPy's array of the points see exactly these values.
-bool plain_numbers(const std::vector<Node> &pts, std::vector<V3> &out) {
+// equality and NumPy's array of the points see exactly these values, and none
+// is beyond `kReach`. `reach` receives the largest magnitude among them.
+bool plain_numbers(const std::vector<Node> &pts, std::vector<V3> &out, double &reach) {
     if (pts.empty()) return false;
+    reach = 0;
     PyTypeObject *kind = Py_TYPE(pts[0].entry.ptr());
     if (kind != &PyList_Type && kind != &PyTuple_Type) return false;
     out.resize(pts.size());
     for (std::size_t n = 0; n < pts.size(); ++n) {
         PyObject *e = pts[n].entry.ptr();
         if (Py_TYPE(e) != kind || Py_SIZE(e) != 3) return false;
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
             if (!number(pts[n].p.v[k].ptr(), out[n][k])) return false;
+            reach = std::max(reach, std::fabs(out[n][k]));
+        }
     }
-    return true;
+    return reach <= kReach;
 }
 
 // The function and all it calls, the triangulation class included, are the module's own.
@@ -72,6 +82,20 @@ V3 cross(const V3 &a, const V3 &b) {
 }
 double dot(const V3 &a, const V3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double size(const V3 &v) { return std::sqrt(dot(v, v)); }
+
+// A spread clear of flat or collinear, for the element and for its place.
+bool clear(double spread, double scale, double reach) { return spread > kRel * scale && spread > kAbs * reach; }
+
+// Every two points either the same or clearly apart: Qhull takes points that
+// nearly coincide, relative to where they lie, for a flat initial simplex.
+bool apart(const std::vector<V3> &p, double scale, double reach) {
+    for (std::size_t a = 0; a < p.size(); ++a)
+        for (std::size_t b = a + 1; b < p.size(); ++b) {
+            const double d = size(sub(p[a], p[b]));
+            if (d != 0 && !clear(d, scale, reach)) return false;
+        }
+    return true;
+}
 
 enum class Answer { yes, no, unsure };
 
@@ -107,9 +131,8 @@ std::size_t farthest(const std::vector<V3> &p, const V3 &a, double &d) {
 
 bool shell_triangulation_skippable(const std::vector<Node> &pts) {
     std::vector<V3> p;
-    if (pts.size() < 3 || !own("ShellSimplices", {"_Delaunay"}) ||
-        !plain_numbers(pts, p))
-        return false;
+    double reach;
+    if (pts.size() < 3 || !own("ShellSimplices", {"_Delaunay"}) || !plain_numbers(pts, p, reach)) return false;
     const double scale = span(p);
     if (!(scale > 0)) return false;
     // point2: the first point that differs from point1.
@@ -144,21 +167,22 @@ bool shell_triangulation_skippable(const std::vector<Node> &pts) {
     const double qscale = span(q);
     double d1;
     const V3 far = q[farthest(q, q[0], d1)];
-    if (!(qscale > 0) || d1 < kRel * qscale) return false;
+    if (!(qscale > 0) || !clear(d1, qscale, reach) || !apart(q, qscale, reach)) return false;
     const V3 dir = sub(q[0], far);
     double off = 0;
     for (const auto &r : q) off = std::max(off, size(cross(dir, sub(q[0], r))) / d1);
-    return off > kRel * qscale;
+    return clear(off, qscale, reach);
 }
 
 bool solid_triangulation_skippable(const std::vector<Node> &pts) {
     std::vector<V3> p;
-    if (pts.size() < 4 || !own("_meshv", {"_Delaunay", "_ar"}) || !plain_numbers(pts, p)) return false;
+    double reach;
+    if (pts.size() < 4 || !own("_meshv", {"_Delaunay", "_ar"}) || !plain_numbers(pts, p, reach)) return false;
     const double scale = span(p);
     if (!(scale > 0)) return false;
     double d1;
     const V3 b = p[farthest(p, p[0], d1)];
-    if (d1 < kRel * scale) return false;
+    if (!clear(d1, scale, reach) || !apart(p, scale, reach)) return false;
     const V3 dir = sub(p[0], b);
     // The point farthest from the line, then the one farthest from the plane.
     double d2 = 0;
@@ -167,12 +191,12 @@ bool solid_triangulation_skippable(const std::vector<Node> &pts) {
         double e = size(cross(dir, sub(p[0], r))) / d1;
         if (e > d2) d2 = e, c = r;
     }
-    if (d2 < kRel * scale) return false;
+    if (!clear(d2, scale, reach)) return false;
     V3 normal = cross(dir, sub(p[0], c));
     const double nn = size(normal);
     double d3 = 0;
     for (const auto &r : p) d3 = std::max(d3, std::fabs(dot(normal, sub(p[0], r))) / nn);
-    return d3 > kRel * scale;
+    return clear(d3, scale, reach);
 }
 
 }  // namespace tessel::surf

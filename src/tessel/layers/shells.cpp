@@ -58,7 +58,7 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
     node_size.complete(py::int_(3));
     const bool shadow = kit::shadow(plotgray);
     py::object tag_nodes = kit::item(all, "EleTagNodes");
-    kit::UserData user(nodes_data_tag, nodes_data);
+    surf::Hover hover_text(nodes_data_tag, nodes_data);
 
     ShellGeometry g;
     py::list hovertext;
@@ -70,7 +70,7 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
         for (const auto &t : tags) nodes.push_back(surf::read_node(coords, t));
         if (hover) {
             for (std::size_t n = 0; n < nodes.size(); ++n)
-                hovertext.append(kit::to_py(kit::node_hover(tags[n], nodes[n].p, user)));
+                hovertext.append(hover_text(tags[n], nodes[n].p));
             hovertext.append(py::none());
             hovertext.append(py::none());
         }

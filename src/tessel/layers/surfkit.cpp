@@ -86,6 +86,11 @@ ColourScale colour_scale(const std::vector<PyObject *> &colours) {
     return out;
 }
 
+py::str Hover::operator()(py::handle tag, const kit::Point &p) {
+    if (!user_) user_.emplace(tags_, data_);
+    return kit::to_py(kit::node_hover(tag, p, *user_));
+}
+
 py::dict hoverlabel() {
     return py::dict("bgcolor"_a = "rgba(0, 0, 0, 1)", "bordercolor"_a = "rgba(255, 0, 0, 1)",
                     "font"_a = py::dict("family"_a = "Balto", "size"_a = 14, "color"_a = "rgba(255, 255, 255, 1)"));

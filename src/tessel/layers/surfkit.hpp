@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace tessel::surf {
@@ -55,6 +56,19 @@ struct ColourScale {
     std::vector<double> intensity;
 };
 ColourScale colour_scale(const std::vector<PyObject *> &colours);
+
+// Node hover texts. The user-data tags are first read for the first text: a
+// layer drawn without hover texts never looks at them.
+class Hover {
+public:
+    Hover(py::handle tags, py::handle data)
+        : tags_(py::reinterpret_borrow<py::object>(tags)), data_(py::reinterpret_borrow<py::object>(data)) {}
+    py::str operator()(py::handle tag, const kit::Point &p);
+
+private:
+    py::object tags_, data_;
+    std::optional<kit::UserData> user_;
+};
 
 py::dict hoverlabel();
 // The outline trace of the shell and volume layers, from its staged "x", "y",

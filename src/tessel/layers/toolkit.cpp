@@ -208,34 +208,29 @@ TagIndex::TagIndex(py::handle seq) : items_(items(seq)) {
         lo = std::min(lo, keys[i]);
         hi = std::max(hi, keys[i]);
     }
-    if (!integral_) {
-        PyObject *set = PySet_New(nullptr);
-        if (!set) raise();
-        hashed_ = steal(set);
-        for (const py::object &v : items_) {
-            if (PySet_Add(set, v.ptr()) < 0) {
-                // unhashable entries: every question is answered by comparing
-                PyErr_Clear();
-                hashed_ = py::object();
-                break;
-            }
+    if (integral_ && n > 0) {
+        // Node and element tags are dense in practice: a plain table answers in one step.
+        unsigned long long span = static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo);
+        if (span <= static_cast<unsigned long long>(4 * n + 4096)) {
+            lo_ = lo;
+            first_.assign(static_cast<size_t>(span) + 1, -1);
+            for (Py_ssize_t i = n - 1; i >= 0; --i) first_[static_cast<size_t>(keys[i] - lo_)] = i;
+            return;
         }
-        return;
     }
     if (n == 0) return;
-    // Node and element tags are dense in practice: a plain table answers in one step.
-    unsigned long long span = static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo);
-    if (span > static_cast<unsigned long long>(4 * n + 4096)) {
-        // sparse tags: fall back to a set of the entries
-        integral_ = false;
-        hashed_ = steal(PySet_New(nullptr));
-        for (const py::object &v : items_)
-            if (PySet_Add(hashed_.ptr(), v.ptr()) < 0) raise();
-        return;
+    // Sparse or other tags: each entry to its first position, so a lookup is one hashed step.
+    integral_ = false;
+    hashed_ = steal(PyDict_New());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        py::object pos = steal(PyLong_FromSsize_t(i));
+        if (!PyDict_SetDefault(hashed_.ptr(), items_[static_cast<size_t>(i)].ptr(), pos.ptr())) {
+            // unhashable entries (`in` never hashes): every question is answered by comparing
+            PyErr_Clear();
+            hashed_ = py::object();
+            return;
+        }
     }
-    lo_ = lo;
-    first_.assign(static_cast<size_t>(span) + 1, -1);
-    for (Py_ssize_t i = n - 1; i >= 0; --i) first_[static_cast<size_t>(keys[i] - lo_)] = i;
 }
 
 bool TagIndex::key_of(py::handle tag, long long &key) const { return integral_key(tag.ptr(), key); }
@@ -264,13 +259,11 @@ Py_ssize_t TagIndex::first(py::handle tag) const {
         return scan(tag);
     }
     if (hashed_) {
-        int r = PySet_Contains(hashed_.ptr(), t);
-        if (r < 0) {
-            if (!PyErr_ExceptionMatches(PyExc_TypeError)) raise();
-            PyErr_Clear();  // an unhashable tag: compare one by one as `in` does
-        } else if (r == 0) {
-            return -1;
-        }
+        PyObject *pos = PyDict_GetItemWithError(hashed_.ptr(), t);
+        if (pos) return PyLong_AsSsize_t(pos);
+        if (!PyErr_Occurred()) return -1;
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) raise();
+        PyErr_Clear();  // an unhashable tag: compare one by one as `in` does
     }
     return scan(tag);
 }

@@ -168,8 +168,9 @@ Point point(double x, double y, double z);
 std::pair<py::object, py::object> two_nodes(py::handle ele_tag_nodes, py::handle tag);
 
 // Membership and first position among a list of tags, by equality as Python's
-// `in` and `list.index` test it. Integral tags (the normal case) are answered
-// from a table built once; any other tag falls back to Python's comparisons.
+// `in` and `list.index` test it. Dense integral tags (the normal case) are
+// answered from a table built once, other hashable ones from a dict of first
+// positions; only unhashable ones fall back to comparing one by one.
 class TagIndex {
 public:
     TagIndex() = default;
@@ -186,7 +187,7 @@ private:
     bool integral_ = true;       // every entry an exact int or an integral float
     long long lo_ = 0;           // dense table: first_[key - lo_]
     std::vector<Py_ssize_t> first_;
-    py::object hashed_;          // a set of the entries when they are not all integral
+    py::object hashed_;          // otherwise a dict of each entry to its first position
 };
 
 // The user datum of a tag: `data[tags.index(tag)]` when `tag in tags`.

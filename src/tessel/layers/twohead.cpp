@@ -1,6 +1,8 @@
 // Two-node elements: one line trace of all elements (separator rows between
 // them) with end markers and node labels, and one nearly invisible marker per
 // element mid-point that carries the element label and hover text.
+#include <optional>
+
 #include "tessel/layers/lines.hpp"
 
 namespace tessel {
@@ -14,12 +16,12 @@ struct Element {
     kit::Point pi, pj;  // from the coordinate source, never shortened
 };
 
-// Node i and node j (the first two entries of the element's node list) with their positions.
+// Node i and node j (`i, j = EleTagNodes[tag]`: ValueError unless exactly two) with their positions.
 std::vector<Element> elements(py::handle tags, py::handle ele_tag_nodes, py::handle coords) {
     std::vector<Element> out;
     kit::each(tags, [&](py::handle tag) {
-        py::object nodes = kit::get(ele_tag_nodes, tag);
-        Element e{py::reinterpret_borrow<py::object>(tag), kit::at(nodes, 0), kit::at(nodes, 1), {}, {}};
+        auto [ni, nj] = kit::two_nodes(ele_tag_nodes, tag);
+        Element e{py::reinterpret_borrow<py::object>(tag), std::move(ni), std::move(nj), {}, {}};
         e.pi = kit::point(coords, e.ni);
         e.pj = kit::point(coords, e.nj);
         out.push_back(std::move(e));
@@ -80,13 +82,14 @@ py::object PlotTwoHeadElements(TESSEL_LINE_LAYER_PARAMS) {
     kit::XYZ mid = midpoints(es);
 
     const bool hover = kit::on(onhover_message);
-    kit::UserData node_data(nodes_data_tag, nodes_data), element_data(elements_data_tag, elements_data);
+    kit::UserData node_data(nodes_data_tag, nodes_data);
+    std::optional<kit::UserData> element_data;  // read only for the hover texts
+    if (hover) element_data.emplace(elements_data_tag, elements_data);
     kit::Column text, Nodehovertext, Eletext;
     py::list NodeTxtposition(rows), EleTxtposition(es.size()), Elehovertext;
     py::str top_left("top left"), middle("middle center"), top_center("top center"), middle_right("middle right");
     for (size_t k = 0; k < es.size(); ++k) {
         const Element &e = es[k];
-        kit::two_nodes(ele_tag_nodes, e.tag);  // exactly two nodes, or Python's ValueError
         // the node texts are built whether hover is on or not
         std::string hi = kit::node_hover(e.ni, e.pi, node_data), hj = kit::node_hover(e.nj, e.pj, node_data);
         if (hover) Nodehovertext.add(kit::to_py(hi)), Nodehovertext.add(kit::to_py(hj)), Nodehovertext.gap();
@@ -101,7 +104,7 @@ py::object PlotTwoHeadElements(TESSEL_LINE_LAYER_PARAMS) {
             h += " & NodeJ=";
             kit::append_str(h, e.nj);
             h += "<br><br>";
-            element_data.append(h, e.tag);
+            element_data->append(h, e.tag);
             Elehovertext.append(kit::to_py(h));
         }
         EleTxtposition[k] = lumora::eq(e.pi.v[2], e.pj.v[2]) ? top_center : middle_right;

@@ -62,7 +62,7 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
     ele_color.complete(py::str("rgba(0, 218, 245, 0.95)"));
     node_size.complete(py::int_(3));
     const bool shadow = kit::shadow(plotgray);
-    kit::UserData user(nodes_data_tag, nodes_data);
+    surf::Hover hover_text(nodes_data_tag, nodes_data);
 
     VolumeGeometry g;
     py::list hovertext;
@@ -87,7 +87,7 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
                 g.outline.add(p);
                 nodecolor.add(node_color(n));
                 nodesize.add(node_size(n));
-                if (hover) hovertext.append(kit::to_py(kit::node_hover(n, p, user)));
+                if (hover) hovertext.append(hover_text(n, p));
             });
             g.outline.gap();
             nodecolor.add(node_color.fallback());

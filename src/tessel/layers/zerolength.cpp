@@ -2,6 +2,7 @@
 // with shortened frames, pulled-apart) nodes, and the update that colours
 // their nodes by displacement limit levels.
 #include <cmath>
+#include <optional>
 
 #include "tessel/layers/lines.hpp"
 
@@ -18,11 +19,19 @@ struct Element {
     py::object tag, n1, n2;
 };
 
-std::vector<Element> elements(py::handle tags, py::handle ele_tag_nodes) {
+// The first two nodes of each element; with `unpack`, `n1, n2 = EleTagNodes[tag]`
+// (ValueError unless exactly two), as the layer's labels take them.
+std::vector<Element> elements(py::handle tags, py::handle ele_tag_nodes, bool unpack) {
     std::vector<Element> out;
     kit::each(tags, [&](py::handle tag) {
+        py::object t = py::reinterpret_borrow<py::object>(tag);
+        if (unpack) {
+            auto [n1, n2] = kit::two_nodes(ele_tag_nodes, tag);
+            out.push_back({t, std::move(n1), std::move(n2)});
+            return;
+        }
         py::object nodes = kit::get(ele_tag_nodes, tag);
-        out.push_back({py::reinterpret_borrow<py::object>(tag), kit::at(nodes, 0), kit::at(nodes, 1)});
+        out.push_back({t, kit::at(nodes, 0), kit::at(nodes, 1)});
     });
     return out;
 }
@@ -35,35 +44,45 @@ double number(py::handle v) {
     return d;
 }
 
-// The displacement limit levels: each level's values, and the colour position
-// of each level (the first level equal to it).
-struct Levels {
-    std::vector<std::vector<py::object>> values;
-    std::vector<Py_ssize_t> colour;
-
-    explicit Levels(py::handle tresholdslist) {
-        std::vector<py::object> levels = kit::items(tresholdslist);
-        for (const py::object &l : levels) values.push_back(kit::items(l));
-        for (size_t k = 0; k < levels.size(); ++k) {
-            size_t p = 0;
-            while (p < k && !lumora::eq(levels[p], levels[k])) ++p;
-            colour.push_back(static_cast<Py_ssize_t>(p));
-        }
-    }
+// The displacement limit levels. A level's values and its colour position
+// (that of the first level equal to it) are read when a node first needs them,
+// as Python's walk from the last level would read them.
+class Levels {
+public:
+    explicit Levels(py::handle tresholdslist)
+        : levels_(kit::items(tresholdslist)), values_(levels_.size()), colour_(levels_.size(), -1) {}
 
     // The colour position of the furthest-down level the node reaches, or -1.
     Py_ssize_t reached(py::handle components) const {
         std::vector<py::object> u = kit::items(components);
-        for (size_t k = values.size(); k-- > 0;) {
-            const std::vector<py::object> &lv = values[k];
+        for (size_t k = levels_.size(); k-- > 0;) {
+            const std::vector<py::object> &lv = values(k);
             const size_t n = std::min(u.size(), lv.size());
             for (size_t i = 0; i < n; ++i) {
                 const double v = number(lv[i]);
-                if (v != 0 && std::fabs(number(u[i])) >= std::fabs(v)) return colour[k];
+                if (v != 0 && std::fabs(number(u[i])) >= std::fabs(v)) return colour(k);
             }
         }
         return -1;
     }
+
+private:
+    const std::vector<py::object> &values(size_t k) const {
+        if (!values_[k]) values_[k] = kit::items(levels_[k]);
+        return *values_[k];
+    }
+    Py_ssize_t colour(size_t k) const {
+        if (colour_[k] < 0) {
+            size_t p = 0;
+            while (p < k && !lumora::eq(levels_[p], levels_[k])) ++p;
+            colour_[k] = static_cast<Py_ssize_t>(p);
+        }
+        return colour_[k];
+    }
+
+    std::vector<py::object> levels_;
+    mutable std::vector<std::optional<std::vector<py::object>>> values_;
+    mutable std::vector<Py_ssize_t> colour_;
 };
 
 }  // namespace
@@ -78,7 +97,7 @@ py::object PlotZeroLengthElements(TESSEL_LINE_LAYER_PARAMS) {
     // Joints of shortened frames open up: draw each link between the pulled-in ends.
     py::object shrink = kit::shrink_two_node_ends(C, AllDataDict, ele_tag_nodes, Shrink_Size);
 
-    const std::vector<Element> es = elements(tags, ele_tag_nodes);
+    const std::vector<Element> es = elements(tags, ele_tag_nodes, true);
     const size_t rows = 3 * es.size();
     kit::XYZ pts;
     pts.reserve(rows);
@@ -102,12 +121,13 @@ py::object PlotZeroLengthElements(TESSEL_LINE_LAYER_PARAMS) {
     const bool combined = lumora::eq(shrink, py::int_(1));
     const bool node_labels = kit::on(show_nodes_tag), element_labels = kit::on(show_elemens_tag);
     const bool hover = kit::on(onhover_message);
-    kit::UserData element_data(elements_data_tag, elements_data);
+    std::optional<kit::UserData> element_data;  // read only for the hover texts
+    if (hover) element_data.emplace(elements_data_tag, elements_data);
     py::list text(rows), NodeTxtposition(rows), Nodehovertext;
     py::str top_right("top right"), middle("middle center");
     for (size_t k = 0; k < es.size(); ++k) {
         const Element &e = es[k];
-        auto [n1, n2] = kit::two_nodes(ele_tag_nodes, e.tag);
+        const py::object &n1 = e.n1, &n2 = e.n2;
         std::string label;
         if (node_labels) {
             kit::append_format(label, n1);
@@ -131,7 +151,7 @@ py::object PlotZeroLengthElements(TESSEL_LINE_LAYER_PARAMS) {
             h += " & NodeJ=";
             kit::append_format(h, n2);
             h += "<br><br>";
-            element_data.append(h, e.tag, true);
+            element_data->append(h, e.tag, true);
             Nodehovertext.append(kit::to_py(h));
             Nodehovertext.append(py::none());
             Nodehovertext.append(py::none());
@@ -191,7 +211,7 @@ py::object UpdateZeroLengthElement(py::object fig, py::object AllDataDict, py::o
     }
     // Node to node at the displaced positions, no shortening.
     kit::XYZ pts;
-    for (const Element &e : elements(tags, ele_tag_nodes))
+    for (const Element &e : elements(tags, ele_tag_nodes, false))
         pts.add(kit::point(coords, e.n1)), pts.add(kit::point(coords, e.n2)), pts.gap();
     kit::Stage df;
     df.add(std::move(pts), "XX", "YY", "ZZ");

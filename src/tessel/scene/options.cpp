@@ -9,7 +9,7 @@ namespace {
 py::object SetKWarg(py::object name, py::object KWargsList, py::object defaults) {
     // Presence of the key decides, not its value; the value itself is handed
     // back, never a copy.
-    if (KWargsList.attr("keys")().contains(name)) return KWargsList[name];
+    if (lumora::contains(KWargsList.attr("keys")(), name)) return KWargsList[name];
     return defaults[name];
 }
 

@@ -1,0 +1,101 @@
+#include "commands/oscilla/oscilla.hpp"
+
+namespace oscilla {
+using namespace chrome;
+using namespace pybind11::literals;
+
+lumora::ModuleGlobals G;
+
+const Signature kSignature("Oscilla", {
+    {"plotmode", d_int(3)},
+    {"scale_factor", d_int(1)},
+    {"mode_number", d_int(1)},
+    {"round_digit", d_int(4)},
+    {"draw_wire_shadow", d_bool(true)},
+    {"draw_nodes", d_bool(true)},
+    {"show_nodes_tag", d_bool(false)},
+    {"show_elemens_tag", d_bool(false)},
+    {"onhover_message", d_bool(false)},
+    {"title", d_str("Lumora ModeShape")},
+    {"fig_width", d_int(1000)},
+    {"fig_height", d_int(800)},
+    {"elements_data_tag", d_list()},
+    {"elements_data", d_list()},
+    {"nodes_data_tag", d_list()},
+    {"nodes_data", d_list()},
+    {"image_type", d_none()},
+    {"image_filename", d_str("Lumora")},
+    {"plot_legends", d_bool(false)},
+    {"vertical_axis", d_int(3)},
+    {"show_constrained", d_bool(false)},
+    {"not_show_retained_list", d_list()},
+    {"constrained_size", d_int(6)},
+    {"Nodes_color_tag", d_list()},
+    {"Nodes_color", d_list()},
+    {"Element_color_tag", d_list()},
+    {"Elements_color", d_list()},
+    {"Nodes_Size_tag", d_list()},
+    {"Nodes_Size", d_list()},
+    {"Elements_width", d_int(3)},
+    {"supports_size", d_none()},
+    {"show_supports_desc", d_bool(true)},
+    {"RGquivers_size", d_int(0)},
+    {"Shrink_Size", d_int(1)},
+});
+
+void oscilla(py::args args, py::kwargs kwargs) {
+    Bound b = kSignature.bind(args, kwargs);
+    refresh_logo(G);
+    py::str title = link_title(b["title"]);
+    Vetted v = option_steps(b);
+    py::object plotmode = b["plotmode"];
+    // Checked before collecting: a bad plotmode must not cost an eigen analysis.
+    check_plotmode(plotmode, kCommandModes);
+
+    py::object vertical = b["vertical_axis"], mode = b["mode_number"], digits = b["round_digit"];
+    py::object data = G.get("_GetOpsData")(v.tcl_datafile, "VerticalAxis"_a = vertical);
+    py::object shape = G.get("_GetOpsEigens")(data, mode, digits, b["scale_factor"], "VerticalAxis"_a = vertical,
+                                             "dataFile"_a = v.tcl_datafile);
+    if (shape.is_none()) return;  // the collector has said why
+    data = merged(data, shape);
+
+    // A zero or negative eigenvalue has no real period: say so instead of drawing a
+    // title with a complex number or nan in it.
+    py::object eigen = data["EigenValues"][py::int_(-1)];
+    if (!(eigen > py::int_(0))) {
+        lumora::print("Err: The eigenvalue of mode " + lumora::str(mode) + " is " + lumora::repr(eigen) +
+                      ", so the mode has no real period and no Mode shape is shown");
+        return;
+    }
+    py::object period = py::float_(2.0) * G.get("_math").attr("pi") /
+                        py::reinterpret_steal<py::object>(PyNumber_Power(eigen.ptr(), py::float_(0.5).ptr(), Py_None));
+
+    py::object elements_data = fill_hover(b["elements_data_tag"], b["elements_data"]);
+    py::object fig = new_figure(G, plotmode, kCommandModes);
+    py::object coords = data["NodeCoordDispDict"];
+    if (py::len(coords) == 0) {
+        lumora::print("Err: The model has no nodes to draw");
+        return;
+    }
+    frame(G, fig, ranges(coords), data["DimNumb"]);
+
+    LayerArgs a = layer_args(b, v, elements_data, b["nodes_data"]);
+    guard("Error in ModeShape Plotting", [&] {
+        if (lumora::eq_true(b["draw_wire_shadow"])) G.get("_PlotWireShadow")(fig, data);
+        for (const char *layer : {"_PlotZeroLengthElements", "_PlotTwoHeadElements", "_PlotShellElements",
+                                  "_PlotVolumeElements"})
+            element_layer(G, layer, fig, data, a);
+    });
+    legend_links_supports(G, fig, data, b, v, a);
+
+    py::object rounded = py::module_::import("builtins").attr("round")(period, digits);
+    py::str text = py::str("{}<br> Mode Number {}<br> Tn={} Sec").format(title, mode, rounded);
+    Look look;
+    look.title_y = 0.97;
+    look.title_size = 15;
+    look.logo_y = 0.86;
+    close_figure(G, fig, text, b["fig_width"], b["fig_height"], look);
+    output(G, fig, plotmode, b["image_type"], b["image_filename"]);
+}
+
+}  // namespace oscilla
