@@ -94,7 +94,7 @@ def push():
         ops.load(t, 1.0, 0.5, -2.0, 0.0, 0.0, 0.0)
     ops.constraints("Plain")
     ops.numberer("RCM")
-    ops.system("UmfPack")
+    ops.system("ProfileSPD")
     ops.test("NormDispIncr", 1e-8, 10)
     ops.algorithm("Linear")
     ops.integrator("LoadControl", 1.0)

@@ -90,6 +90,15 @@ def test_real_analysis_frames_and_buttons(ops, shown, capsys):
     assert capsys.readouterr().out == ""
 
 
+def test_legend_link_entry_is_never_animated(ops, shown):
+    diaphragm_3d(ops)
+    push(ops, 20, 1)
+    Kinora.PlotAnime(2, plot_legends=True)
+    fig = shown["fig"]
+    assert [t.showlegend for t in fig.data if t.name == "Constrained"] == [True]
+    assert "Constrained" not in trace_names(fig, fig.frames[0])
+
+
 def test_shadow_stays_still_while_coloured_layers_move(ops, shown):
     slab(ops)
     ops.fix(1, 1, 1, 1, 1, 1, 1)

@@ -138,6 +138,23 @@ def test_frame_holds_every_step_and_first_image_is_undeformed(states):
     assert gif_info()[1:] == (4, (4, 3), 0, [100] * 4)
 
 
+def test_box_reads_each_node_once_at_its_last_position(states, monkeypatch):
+    """A step given as a mapping whose items() names a node twice frames that node where the
+    step's positions leave it (the later entry), as a dict built from those items holds it."""
+    stored_quad([])
+
+    class Step:
+        def items(self):
+            far, rest = (-1000.0, -1000.0, -1000.0, 0, 0, 0), (0, 0, 0, 0, 0, 0)
+            return [(1, far), (2, (0.5, 0, 0, 0, 0, 0)), (3, rest), (4, rest), (1, (0.0, 0.0, 0.25, 0, 0, 0))]
+
+    monkeypatch.setattr(Kinora, "_RecorderReadStepListAll", lambda name: [Step()])
+    Kinora.PlotAnimeGif()
+    (x0, x1), (y0, y1), (z0, z1) = states.images[0]["scene"]
+    assert min(x0, y0, z0) > -10 and z1 >= 0.25 and x1 >= 1.5
+    assert len(states.images) == 2
+
+
 def test_no_records_gives_one_image(states):
     stored_quad([])
     Kinora.PlotAnimeGif()

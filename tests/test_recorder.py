@@ -213,6 +213,7 @@ def test_reset_in_missing_folder_drops_cache_anyway():
     '[1, 2]%%',
     '{"a": [1]}%%',
     '{"1": 5}%%',
+    '{"a": 5}%%',  # the name is converted before the value
     '{"1": [1.0]}%%{"1": [2.0]} x%%',
 ])
 def test_readers_agree_with_python_reading(text):

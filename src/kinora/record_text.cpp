@@ -318,14 +318,16 @@ py::dict StepTable::step(std::size_t i) const {
     const Record &r = records_[i];
     py::dict out;
     if (!r.fast) {
-        // int(name) and tuple(array), with Python's own errors for what json gave.
+        // int(name) and tuple(array), with Python's own errors for what json gave; the key is
+        // converted before the value, as in {int(k): tuple(v) for k, v in ...}.
         py::object to_int = py::module_::import("builtins").attr("int");
         py::object items = r.slow.attr("items")();
         for (py::handle kv : items) {
             py::object k = kv[py::int_(0)], v = kv[py::int_(1)];
+            py::object tag = to_int(k);
             PyObject *t = PySequence_Tuple(v.ptr());
             if (!t) throw py::error_already_set();
-            out[to_int(k)] = py::reinterpret_steal<py::object>(t);
+            out[tag] = py::reinterpret_steal<py::object>(t);
         }
         return out;
     }

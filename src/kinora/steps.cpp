@@ -150,9 +150,19 @@ py::dict SceneSteps::positions(const py::object &disp, SceneBox *box) const {
             PyTuple_SET_ITEM(xyz.ptr(), k, v[k]);
         }
         if (PyDict_SetItem(out.ptr(), tag, xyz.ptr()) < 0) throw py::error_already_set();
-        if (box) box->see(v);
     });
-    if (box) box->end_step();
+    // The box reads the positions as the step's dict holds them: a tag that a mapping's items()
+    // names twice counts once, at its later position, and every coordinate seen stays owned by
+    // `out` until end_step().
+    if (box) {
+        Py_ssize_t pos = 0;
+        PyObject *tag, *xyz;
+        while (PyDict_Next(out.ptr(), &pos, &tag, &xyz)) {
+            PyObject *const v[3] = {PyTuple_GET_ITEM(xyz, 0), PyTuple_GET_ITEM(xyz, 1), PyTuple_GET_ITEM(xyz, 2)};
+            box->see(v);
+        }
+        box->end_step();
+    }
     return out;
 }
 
