@@ -160,16 +160,13 @@ def test_ambrel_event_annotation_and_title(stored, layers, out):
     assert (event.font.size, event.x, event.y, event.xanchor, event.yanchor) == (10, 0, 0.0, "left", "bottom")
 
 
-def test_ambrel_real_solver_model_to_html(ops, tmp_path):
+def test_ambrel_real_solver_model_to_html(ops, tmp_path, monkeypatch):
     collect_models.diaphragm_3d(ops)
     from plotly.offline import plot
 
     figs = []
-    Ambrel._plot, keep = (lambda fig, **k: figs.append(fig) or plot(fig, auto_open=False, **k)), Ambrel._plot
-    try:
-        Ambrel.Ambrel(show_constrained=True, plot_legends=True, image_filename="frame.v1")
-    finally:
-        Ambrel._plot = keep
+    monkeypatch.setattr(Ambrel, "_plot", lambda fig, **k: figs.append(fig) or plot(fig, auto_open=False, **k))
+    Ambrel.Ambrel(show_constrained=True, plot_legends=True, image_filename="frame.v1")
     assert (tmp_path / "frame.html").exists()
     names = {t.name for t in figs[0].data}
     assert {"TwoHeadElements", "Constrained", "TransitionalSupports", "RotationalSupports"} <= names
@@ -318,4 +315,45 @@ def test_bendra_title_and_real_solver_displacements(ops, out):
     assert names.index("ShadowTwoHead") < names.index("TwoHeadElements")
     (live,) = [t for t in fig.data if t.name == "TwoHeadElements"]
     assert max(x for x in live.x if x is not None) > 4.0  # drawn at the displaced positions
+    fig.to_json()
+
+
+# ---------------------------------------------------------------------------- TCL data file
+
+FRAME_FILE = """\
+%NodeCoord% 1: 0.0 0.0
+%NodeCoord% 2: 0 3
+%NodeCoord% 3: 4.0 3.0
+%NodeCoord% 4: 4.0 0.0
+%nodeFixedDOFs% 1: 1 2 3
+%nodeFixedDOFs% 4: 1 2 3
+%EleNode% 10: 1 2
+%EleNode% 11: 2 3
+%EleNode% 12: 3 4
+%NodeDisp% 1: 0 0 0
+%NodeDisp% 2: 0.2 -0.01 0.003
+%NodeDisp% 3: 0.2 0.01 0
+%NodeDisp% 4: 0 0 0
+%EigenValues% values: 12.5 40.1
+%NodeEigenVector% 1: 0 0 0
+%NodeEigenVector% 2: 0.5 0.0 0.1
+%NodeEigenVector% 3: 0.5 0.0 0.1
+%NodeEigenVector% 4: 0 0 0
+"""
+
+
+@pytest.mark.parametrize("command, title", [
+    (Ambrel.Ambrel, "> Lumora</a>"),
+    (Bendra.Bendra, "> Lumora Deformation</a>"),
+    (Oscilla.Oscilla, f"> Lumora ModeShape</a><br> Mode Number 1<br> Tn={round(2 * math.pi / 40.1 ** 0.5, 4)} Sec"),
+])
+def test_commands_draw_a_data_file_model(out, capsys, command, title):
+    with open("frame.txt", "w") as f:
+        f.write(FRAME_FILE)
+    command(TCL_datafile="frame.txt")
+    ((road, fig, kwargs),) = out
+    assert road == "plot" and kwargs["filename"] == "Lumora.html"
+    assert fig.layout.title.text.endswith(title)
+    assert {"TwoHeadElements", "TransitionalSupports"} <= {t.name for t in fig.data}
+    assert lines(capsys) == []
     fig.to_json()
