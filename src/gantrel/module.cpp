@@ -1,6 +1,7 @@
+#include "common/module_init.hpp"
 #include "gantrel/store.hpp"
 
-PYBIND11_MODULE(Gantrel, m) {
+LUMORA_MODULE(Gantrel, m) {
     gantrel::define_store(m);
     gantrel::define_loaders(m);
 }
