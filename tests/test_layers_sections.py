@@ -74,6 +74,7 @@ def test_ipoints_measure_from_node_i_along_the_element_without_clamping():
 @pytest.mark.parametrize("start, end", [
     ((0.3, -1.1, 2.0), (3.3, 2.9, 7.7)),
     ((3000, 0, 1), (7001, 2999, 0)),  # ints too big for exact squares in a double's fast road
+    ((0, 0, 0), (-4541.9, -3328.1354, 4705.3)),  # 4705.3 ** 2 (the C library's pow) != 4705.3 * 4705.3
 ])
 def test_ipoints_length_and_positions_follow_python_arithmetic(start, end):
     data = bar([0.1, 1.7], [1.0, 1.0], [1, 1], start=start, end=end)
@@ -178,13 +179,15 @@ def test_fibres_centred_on_the_centroid_at_each_section():
     check(fig)
 
 
-def test_fibres_centroid_uses_the_interpreters_float_sum():
-    ys = [0.1 * i for i in range(10)]
-    rows = [(y, 0.3, 0.1, 1.0) for y in ys]
+@pytest.mark.parametrize("ys, areas", [
+    ([0.1 * i for i in range(10)], [0.1] * 10),
+    ([-0.29, 0.82, 0.32, 0.22], [2, 0.78, 1, 0.52]),  # ints among floats: 3.12's sum adds them uncompensated
+])
+def test_fibres_centroid_uses_the_interpreters_sum(ys, areas):
+    rows = [(y, 0.3, a, 1.0) for y, a in zip(ys, areas)]
     fig = go.Figure()
     _Tessel._PlotFiberSection(fig, column([0.0], fibres(*rows)))
-    area = sum(r[2] for r in rows)
-    ybar = sum(y * 0.1 for y in ys) / area
+    ybar = sum([y * a for y, a in zip(ys, areas)]) / sum(areas)
     assert list(fig.data[0].x) == [y - ybar for y in ys]
 
 
@@ -300,6 +303,20 @@ def test_quivers_skip_elements_with_an_empty_axis_but_still_add_five_traces():
     check(fig)
 
 
+@pytest.mark.parametrize("axis", [
+    [-4541.9, -3328.1354, 4705.3],  # 4705.3 ** 2 (the C library's pow) != 4705.3 * 4705.3
+    [4.13, 0.7, 4],                 # an int among floats: 3.12's sum adds it uncompensated
+])
+def test_quivers_unit_axes_follow_python_arithmetic(axis):
+    fig = go.Figure()
+    _Tessel._PlotQuivers(fig, beams({1: [axis, [0, 0, 1], [0, 1, 0]], 2: [[0, 1, 0], [0, 0, 1], [1, 0, 0]]}), 0.5)
+    uvec = sum([c ** 2 for c in axis]) ** 0.5
+    unit = [c / uvec for c in axis]
+    head = fig.data[2]
+    assert [head.u[0], head.v[0], head.w[0]] == unit
+    assert [head.x[0], head.y[0], head.z[0]] == [m + c * 1.0 for m, c in zip([2.0, 0.0, 0.0], unit)]
+
+
 @pytest.mark.parametrize("change", [
     lambda d: d.update(TwoHeadElements=[], EleAxis={}),
     lambda d: d.update(DimNumb=2),
@@ -317,8 +334,9 @@ def test_quivers_not_drawn(change):
     (lambda d: (d.update(TwoHeadElements=[]), d.pop("DimNumb")), KeyError),  # read before any test
     (lambda d: d["EleAxis"].pop(2), KeyError),
     (lambda d: d["EleAxis"].update({2: [[0, 1, 0], [0, 0, 1]]}), IndexError),
+    (lambda d: d["EleAxis"].update({2: [[0, 1, 0], [0, 0, 0]]}), IndexError),  # all three taken before scaling
     (lambda d: d["EleAxis"].update({2: [[0, 0, 0], [0, 0, 1], [1, 0, 0]]}), ZeroDivisionError),
-], ids=["key", "element", "two-axes", "zero-axis"])
+], ids=["key", "element", "two-axes", "two-axes-one-zero", "zero-axis"])
 def test_quiver_failures_reach_the_caller_and_leave_no_trace(change, error):
     data = beams({1: [[1, 0, 0], [0, 1, 0], [0, 0, 1]], 2: [[0, 1, 0], [0, 0, 1], [1, 0, 0]]})
     change(data)

@@ -64,22 +64,58 @@ std::string float_str(double x) {
     return out;
 }
 
-double float_sum(const double *v, std::size_t n) {
-    // sum() starts from the int 0, so the first addition is 0.0 + v[0] in both branches.
-    double f = 0.0;
-#if PY_VERSION_HEX >= 0x030C0000
-    double c = 0.0;  // Neumaier's running compensation, as builtin sum keeps it
-    for (std::size_t i = 0; i < n; ++i) {
-        double x = v[i], t = f + x;
-        c += std::fabs(f) >= std::fabs(x) ? (f - t) + x : (x - t) + f;
-        f = t;
-    }
-    if (c != 0.0 && std::isfinite(c)) f += c;
-#else
-    for (std::size_t i = 0; i < n; ++i) f += v[i];
-#endif
-    return f;
+double float_pow(double x, double y) {
+    volatile double e = y;  // an exponent the compiler cannot see, so pow stays a call
+    return std::pow(x, e);
 }
+
+double float_sum(const double *v, std::size_t n) {
+    Sum s;
+    for (std::size_t i = 0; i < n; ++i) s.add(v[i], NumKind::Float);
+    return s.value();
+}
+
+NumKind num_kind(py::handle v) {
+    PyObject *o = v.ptr();
+    if (PyFloat_CheckExact(o)) return NumKind::Float;
+    if (PyLong_CheckExact(o) || PyBool_Check(o)) return NumKind::Int;
+    return NumKind::Other;
+}
+
+namespace {
+// Compensation is kept only by the interpreters whose sum() keeps it.
+constexpr bool kCompensated = PY_VERSION_HEX >= 0x030C0000;
+bool worth_adding(double c) { return c != 0.0 && std::isfinite(c); }
+}  // namespace
+
+void Sum::add(double v, NumKind kind) {
+    switch (state_) {
+        case Ints:  // sum() starts from the int 0: the first other item is added to the ints' total
+            f_ += v;
+            if (kind != NumKind::Int) state_ = kind == NumKind::Float ? Floats : Plain;
+            return;
+        case Floats:
+            if (kCompensated && kind == NumKind::Float) {
+                // Neumaier's running compensation, as builtin sum keeps it
+                const double t = f_ + v;
+                c_ += std::fabs(f_) >= std::fabs(v) ? (f_ - t) + v : (v - t) + f_;
+                f_ = t;
+                return;
+            }
+            if (kind == NumKind::Other) {
+                if (kCompensated && worth_adding(c_)) f_ += c_;
+                c_ = 0.0;
+                state_ = Plain;
+            }
+            f_ += v;
+            return;
+        case Plain:
+            f_ += v;
+            return;
+    }
+}
+
+double Sum::value() const { return state_ == Floats && kCompensated && worth_adding(c_) ? f_ + c_ : f_; }
 
 void ModuleGlobals::bind(py::module_ &m) { dict_ = PyModule_GetDict(m.ptr()); }
 

@@ -35,9 +35,33 @@ std::string repr(py::handle v);
 // `str(x)` of a Python float holding `x` ("3.0", "4.242640687119285", "inf"), without a Python call.
 std::string float_str(double x);
 
+// `x ** y` of two Python floats with a finite result: the C library's pow, which float.__pow__
+// calls. Written as pow(x, 2.0) the compiler makes it x * x, which rounds some ties the other way.
+double float_pow(double x, double y);
+
 // The builtin `sum()` of a list of Python floats, as the running interpreter computes it
 // (plain left-to-right addition up to 3.11, compensated summation from 3.12 on).
 double float_sum(const double *v, std::size_t n);
+
+// How `sum()` takes a number: an exact int (or a bool), an exact float, or anything else (a
+// NumPy float). The product of two numbers has the larger kind of the two.
+enum class NumKind : unsigned char { Int, Float, Other };
+NumKind num_kind(py::handle v);
+inline NumKind product_kind(NumKind a, NumKind b) { return a > b ? a : b; }
+
+// The builtin `sum()` of Python numbers fed one at a time, as the running interpreter adds
+// them: ints exactly up to the first other item; then, from 3.12 on, exact floats with
+// compensation and ints without; after any other number, everything plainly (the
+// compensation gathered so far added first). Ints are exact while their sums fit a double.
+class Sum {
+public:
+    void add(double v, NumKind kind);
+    double value() const;
+
+private:
+    enum State : unsigned char { Ints, Floats, Plain } state_ = Ints;
+    double f_ = 0.0, c_ = 0.0;
+};
 
 // Python's own `print`, looked up in builtins at each call so notebooks and
 // pytest's capture (which swap sys.stdout) see the line.

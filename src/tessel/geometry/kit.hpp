@@ -55,7 +55,7 @@ struct D {
     static bool eq(S a, S b) { return a == b; }
     static bool is_zero(S a) { return a == 0.0; }
     static bool negative(S a) { return a < 0.0; }
-    static S square(S a) { return std::pow(a, 2.0); }
+    static S square(S a) { return lumora::float_pow(a, 2.0); }
     static S root(S a) { return std::pow(a, 0.5); }
     static bool int_is_zero(S a, long long k) { return py_int(a * static_cast<double>(k)) == 0.0; }
 

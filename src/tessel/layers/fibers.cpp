@@ -43,29 +43,32 @@ py::dict material_colours(const std::vector<PyObject *> &tags) {
 
 // One section's block of the flat fibre list, split into its columns:
 // y at 0, 6, 12, ...; z at 1, 7, ...; A at 2, 8, ...; the material at 3, 9, ...
+// Each number keeps its kind, since sum() adds ints and floats differently.
 struct Block {
-    std::vector<double> y, z, area, ya, za;
+    std::vector<double> y, z, area;
+    std::vector<lumora::NumKind> yk, zk, ak;
     std::vector<PyObject *> mat;  // borrowed from the flat list
 
     void read(PyObject *const *v, Py_ssize_t n) {
-        y.clear(), z.clear(), area.clear(), mat.clear();
+        y.clear(), z.clear(), area.clear(), yk.clear(), zk.clear(), ak.clear(), mat.clear();
         for (Py_ssize_t i = 0; i < n; ++i) switch (i % 6) {
-                case 0: y.push_back(number(v[i])); break;
-                case 1: z.push_back(number(v[i])); break;
-                case 2: area.push_back(number(v[i])); break;
+                case 0: y.push_back(number(v[i])), yk.push_back(lumora::num_kind(v[i])); break;
+                case 1: z.push_back(number(v[i])), zk.push_back(lumora::num_kind(v[i])); break;
+                case 2: area.push_back(number(v[i])), ak.push_back(lumora::num_kind(v[i])); break;
                 case 3: mat.push_back(v[i]); break;
             }
     }
 
     // Shift every fibre so that the area centroid lies at the origin.
     void centre() {
-        const size_t ny = std::min(y.size(), area.size()), nz = std::min(z.size(), area.size());
-        ya.resize(ny), za.resize(nz);
-        for (size_t i = 0; i < ny; ++i) ya[i] = y[i] * area[i];
-        for (size_t i = 0; i < nz; ++i) za[i] = z[i] * area[i];
-        const double at = lumora::float_sum(area.data(), area.size());
-        if (at == 0.0) zero_division();
-        const double ybar = lumora::float_sum(ya.data(), ny) / at, zbar = lumora::float_sum(za.data(), nz) / at;
+        lumora::Sum at, sy, sz;
+        for (size_t i = 0; i < area.size(); ++i) at.add(area[i], ak[i]);
+        for (size_t i = 0; i < std::min(y.size(), area.size()); ++i)
+            sy.add(y[i] * area[i], lumora::product_kind(yk[i], ak[i]));
+        for (size_t i = 0; i < std::min(z.size(), area.size()); ++i)
+            sz.add(z[i] * area[i], lumora::product_kind(zk[i], ak[i]));
+        if (at.value() == 0.0) zero_division();
+        const double ybar = sy.value() / at.value(), zbar = sz.value() / at.value();
         for (double &v : y) v -= ybar;
         for (double &v : z) v -= zbar;
     }

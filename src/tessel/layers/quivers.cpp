@@ -10,13 +10,14 @@ namespace {
 // One axis of an element scaled to unit length; an empty axis stays empty.
 std::vector<double> unit_axis(py::handle axis) {
     const std::vector<py::object> items = kit::items(axis);
-    std::vector<double> v(items.size()), sq(items.size());
+    std::vector<double> v(items.size());
+    lumora::Sum squares;  // an int squares to an int, which sum() adds apart from floats
     for (size_t i = 0; i < items.size(); ++i) {
         v[i] = number(items[i]);
-        sq[i] = std::pow(v[i], 2.0);
+        squares.add(lumora::float_pow(v[i], 2.0), lumora::num_kind(items[i]));
     }
     if (v.empty()) return v;
-    const double size = std::pow(lumora::float_sum(sq.data(), sq.size()), 0.5);
+    const double size = std::pow(squares.value(), 0.5);
     if (size == 0.0) zero_division();
     for (double &c : v) c /= size;
     return v;
@@ -60,8 +61,9 @@ void plot_quivers(py::handle fig, py::handle data, py::handle quivers_size) {
         double mid[3];
         for (int k = 0; k < 3; ++k) mid[k] = (c1.num(k) + c0.num(k)) / 2;
         py::object entry = axes[tag];
+        const py::object axis[3] = {entry[py::int_(0)], entry[py::int_(1)], entry[py::int_(2)]};
         std::vector<double> unit[3];
-        for (int a = 0; a < 3; ++a) unit[a] = unit_axis(py::object(entry[py::int_(a)]));
+        for (int a = 0; a < 3; ++a) unit[a] = unit_axis(axis[a]);
         if (unit[0].empty() || unit[1].empty() || unit[2].empty()) return;
 
         double dir[3][3], end[3][3];  // [axis][component]
