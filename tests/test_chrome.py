@@ -215,3 +215,10 @@ def test_each_call_rewrites_a_deleted_logo(outputs):
 def test_too_many_positional_arguments():
     with pytest.raises(TypeError, match=r"Ambrel\(\) takes from 0 to 33 positional arguments but 34 were given"):
         probe(*range(34))
+
+
+@pytest.mark.parametrize("name", [None, 5])
+def test_an_html_name_that_is_no_text_raises_type_error(outputs, name):
+    with pytest.raises(TypeError):
+        probe(image_filename=name)
+    assert outputs == []

@@ -357,3 +357,30 @@ def test_commands_draw_a_data_file_model(out, capsys, command, title):
     assert {"TwoHeadElements", "TransitionalSupports"} <= {t.name for t in fig.data}
     assert lines(capsys) == []
     fig.to_json()
+
+
+# ---------------------------------------------------------------------------- loading
+
+@pytest.mark.parametrize("module", ["Ambrel", "Oscilla", "Bendra"])
+@pytest.mark.parametrize("blocked, failing", [
+    ("sys.modules['plotly.offline'] = None", "ModuleNotFoundError"),
+    ("import lumora._Emblo as e\ndef refuse(): raise PermissionError(13, 'read-only folder')\ne._KillData = refuse",
+     "PermissionError"),
+])
+def test_a_failing_load_reaches_the_importer_as_its_own_error(tmp_path, module, blocked, failing):
+    import os
+    import subprocess
+    import sys
+
+    code = f"import sys\n{blocked}\ntry:\n    import lumora.{module}\nexcept BaseException as e:\n    print(type(e).__name__)\n"
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(Ambrel.__file__)))
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, cwd=tmp_path, env=env)
+    assert done.stdout.splitlines() == [failing], done.stderr
+
+
+def test_oscilla_an_eigenvalue_too_large_for_a_float_raises_overflow(out):
+    Gantrel.BaseData(NODES, {1: [1, 2]})
+    Gantrel.EigenData([1], [{t: [1.0, 0, 0, 0, 0, 0] for t in NODES}], [10 ** 400])
+    with pytest.raises(OverflowError):
+        Oscilla.Oscilla()
+    assert out == []

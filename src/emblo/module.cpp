@@ -1,6 +1,7 @@
+#include "common/module_init.hpp"
 #include "emblo/writer.hpp"
 
-PYBIND11_MODULE(_Emblo, m) {
+LUMORA_MODULE(_Emblo, m) {
     emblo::G.bind(m);
     m.def("_KillData", &emblo::kill_data, "Write the logo image LumoraLogo.png into the package folder.");
 }

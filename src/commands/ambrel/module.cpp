@@ -1,6 +1,7 @@
+#include "common/module_init.hpp"
 #include "commands/ambrel/ambrel.hpp"
 
-PYBIND11_MODULE(Ambrel, m) {
+LUMORA_MODULE(Ambrel, m) {
     using namespace ambrel;
     G.bind(m);
     set_event_url(m);

@@ -1,6 +1,7 @@
+#include "common/module_init.hpp"
 #include "commands/bendra/bendra.hpp"
 
-PYBIND11_MODULE(Bendra, m) {
+LUMORA_MODULE(Bendra, m) {
     using namespace bendra;
     G.bind(m);
     chrome::alias(m, "_go", "plotly.graph_objects");

@@ -99,7 +99,7 @@ py::dict export_config(py::handle image_type, py::handle image_filename) {
 
 py::object html_name(py::handle image_filename) {
     py::object name = py::reinterpret_borrow<py::object>(image_filename);
-    if (name.contains(".")) name = name.attr("split")(".")[py::int_(0)];
+    if (lumora::contains(name, py::str("."))) name = name.attr("split")(".")[py::int_(0)];
     return name + py::str(".html");
 }
 

@@ -42,8 +42,10 @@ void oscilla(py::args args, py::kwargs kwargs) {
                       ", so the mode has no real period and no Mode shape is shown");
         return;
     }
-    py::object period = py::float_(2.0) * G.get("_math").attr("pi") /
-                        py::reinterpret_steal<py::object>(PyNumber_Power(eigen.ptr(), py::float_(0.5).ptr(), Py_None));
+    // eigen ** 0.5 raises (an int too large for a float overflows): let that error reach the caller.
+    py::object root = py::reinterpret_steal<py::object>(PyNumber_Power(eigen.ptr(), py::float_(0.5).ptr(), Py_None));
+    if (!root) throw py::error_already_set();
+    py::object period = py::float_(2.0) * G.get("_math").attr("pi") / root;
 
     py::object elements_data = fill_hover(b["elements_data_tag"], b["elements_data"]);
     py::object fig = new_figure(G, plotmode, kCommandModes);

@@ -1,6 +1,7 @@
+#include "common/module_init.hpp"
 #include "commands/oscilla/oscilla.hpp"
 
-PYBIND11_MODULE(Oscilla, m) {
+LUMORA_MODULE(Oscilla, m) {
     using namespace oscilla;
     G.bind(m);
     chrome::alias(m, "_go", "plotly.graph_objects");
