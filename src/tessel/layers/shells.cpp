@@ -89,14 +89,8 @@ py::object plot_shell_elements(py::object fig, py::object all, py::object /*show
         colours.reserve(g.owner.size());
         for (std::size_t e : g.owner) colours.push_back(ele_colours[e].ptr());
         surf::ColourScale scale = surf::colour_scale(colours);
-        kit::Stage df, dfi;
-        df.add(std::move(g.mesh), "xx", "yy", "zz");
-        df.build();
-        dfi.add("i", g.corners.column(g.corners.i));
-        dfi.add("j", g.corners.column(g.corners.j));
-        dfi.add("k", g.corners.column(g.corners.k));
-        dfi.add("intensity", surf::float_column(scale.intensity));
-        dfi.build();
+        surf::MeshStage st = surf::stage_mesh(std::move(g.mesh), g.corners, scale.intensity);
+        const kit::Stage &df = st.df, &dfi = st.dfi;
         if (df.filled())
             fig.attr("add_mesh3d")(
                 "color"_a = "rgba(0,150,0,0.5)", "name"_a = kit::live::ShellMesh.name, "hoverinfo"_a = "none",

@@ -113,6 +113,18 @@ void add_outline(py::handle fig, const kit::Stage &df, int width, py::handle dra
         "legendgroup"_a = shadow ? "" : live.group);
 }
 
+MeshStage stage_mesh(kit::XYZ &&vertices, const Corners &corners, const std::vector<double> &intensity) {
+    MeshStage st;
+    st.df.add(std::move(vertices), "xx", "yy", "zz");
+    st.df.build();
+    st.dfi.add("i", corners.column(corners.i));
+    st.dfi.add("j", corners.column(corners.j));
+    st.dfi.add("k", corners.column(corners.k));
+    st.dfi.add("intensity", float_column(intensity));
+    st.dfi.build();
+    return st;
+}
+
 py::object finish_update(py::handle fig, bool frame, kit::XYZ &&vertices, const Corners &corners, kit::XYZ &&outline,
                          const std::array<const char *, 6> &columns, const kit::Live &mesh, const kit::Live &lines) {
     kit::Stage df, dfx;

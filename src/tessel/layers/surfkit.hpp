@@ -40,6 +40,13 @@ struct Corners {
 };
 py::object float_column(const std::vector<double> &v);
 
+// The drawn mesh as the shell and volume layers stage it: the vertices in "xx", "yy", "zz";
+// the corners in "i", "j", "k" beside the cell "intensity".
+struct MeshStage {
+    kit::Stage df, dfi;
+};
+MeshStage stage_mesh(kit::XYZ &&vertices, const Corners &corners, const std::vector<double> &intensity);
+
 // The end of an Update function that moves one mesh and one outline. Frame
 // form: the pair of names and partial traces (vertices and corners, outline).
 // In place: the mesh's vertices, then the outline's points when it has any,

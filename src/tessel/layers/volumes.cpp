@@ -103,14 +103,8 @@ py::object plot_volume_elements(py::object fig, py::object all, py::object /*sho
         py::object separator = ele_color.fallback();
         for (std::size_t e : g.owner) colours.push_back(e == kSeparator ? separator.ptr() : ele_colours[e].ptr());
         surf::ColourScale scale = surf::colour_scale(colours);
-        kit::Stage df, dfi;
-        df.add(std::move(g.vertices), "xx", "yy", "zz");
-        df.build();
-        dfi.add("i", g.corners.column(g.corners.i));
-        dfi.add("j", g.corners.column(g.corners.j));
-        dfi.add("k", g.corners.column(g.corners.k));
-        dfi.add("intensity", surf::float_column(scale.intensity));
-        dfi.build();
+        surf::MeshStage st = surf::stage_mesh(std::move(g.vertices), g.corners, scale.intensity);
+        const kit::Stage &df = st.df, &dfi = st.dfi;
         if (df.filled())
             fig.attr("add_mesh3d")(
                 "x"_a = df["xx"], "y"_a = df["yy"], "z"_a = df["zz"], "i"_a = dfi["i"], "j"_a = dfi["j"],
