@@ -58,25 +58,14 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
         }))
         return py::none();
 
-    auto element_layer = [&](const char *layer, bool line_layer) {
-        py::list a;
-        for (py::object x : {fig, data, b["show_elemens_tag"], b["draw_nodes"], b["show_nodes_tag"],
-                             b["nodes_data_tag"], b["nodes_data"], b["elements_data_tag"], elements_data,
-                             b["onhover_message"], py::object(v.styles.nodes_color), py::object(v.styles.ele_color),
-                             py::object(v.styles.nodes_size)})
-            a.append(x);
-        if (line_layer) {
-            a.append(b["Elements_width"]);
-            a.append(v.shrink_size);
-        }
-        G.get(layer)(*a, "plotgray"_a = false);
-    };
+    chrome::LayerArgs a = chrome::layer_args(b, v, elements_data, b["nodes_data"]);
+    auto element_layer = [&](const char *layer) { chrome::element_layer(G, layer, fig, data, a); };
     if (lumora::eq_true(b["draw_wire_shadow"]))
         chrome::guard("Error in Drawing Wire_Shadow model", [&] { G.get("_PlotWireShadow")(fig, data); });
-    chrome::guard("Error in Plotting ZeroLenght Elements", [&] { element_layer("_PlotZeroLengthElements", true); });
-    chrome::guard("Error in plotting Two Head Elements", [&] { element_layer("_PlotTwoHeadElements", true); });
-    chrome::guard("Error in plotting Shell elements", [&] { element_layer("_PlotShellElements", false); });
-    chrome::guard("Error in plotting Volume elements", [&] { element_layer("_PlotVolumeElements", false); });
+    chrome::guard("Error in Plotting ZeroLenght Elements", [&] { element_layer("_PlotZeroLengthElements"); });
+    chrome::guard("Error in plotting Two Head Elements", [&] { element_layer("_PlotTwoHeadElements"); });
+    chrome::guard("Error in plotting Shell elements", [&] { element_layer("_PlotShellElements"); });
+    chrome::guard("Error in plotting Volume elements", [&] { element_layer("_PlotVolumeElements"); });
     if (lumora::eq_true(b["show_constrained"]))
         chrome::guard("Error in plotting constrained and retained nodes", [&] {
             G.get("_PlotRigids")(fig, data, b["constrained_size"], v.rgquivers_size, b["not_show_retained_list"],
