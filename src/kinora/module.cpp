@@ -26,14 +26,11 @@ LUMORA_MODULE(Kinora, m) {
     // `_kl` and one call of it, then `_Logpath`.
     chrome::load_logo(m);
 
-    std::string package = m.attr("__name__").attr("rpartition")(".")[py::int_(0)].cast<std::string>();
-    py::module_ tessel = py::module_::import((package + "._Tessel").c_str());
-    for (const char *name : {"_GetOpsData", "_GetOpsDisp", "_SetBoudaries", "_PlotRigids", "_PlotSupports",
-                             "_UpdatePlotRigids", "_UpdateSupports", "_PlotZeroLengthElements", "_PlotTwoHeadElements",
-                             "_UpdateZeroLengthElement", "_UpdateTwoHeadElements", "_PlotShellElements",
-                             "_PlotVolumeElements", "_PlotWireShadow", "_PlotLegend", "_UpdateShellElements",
-                             "_UpdateVolumeElements"})
-        m.attr(name) = tessel.attr(name);
+    chrome::import_tessel(m, {"_GetOpsData", "_GetOpsDisp", "_SetBoudaries", "_PlotRigids", "_PlotSupports",
+                              "_UpdatePlotRigids", "_UpdateSupports", "_PlotZeroLengthElements",
+                              "_PlotTwoHeadElements", "_UpdateZeroLengthElement", "_UpdateTwoHeadElements",
+                              "_PlotShellElements", "_PlotVolumeElements", "_PlotWireShadow", "_PlotLegend",
+                              "_UpdateShellElements", "_UpdateVolumeElements"});
 
     register_anime(m);
     register_recorder(m);

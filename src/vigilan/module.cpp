@@ -18,14 +18,11 @@ LUMORA_MODULE(Vigilan, m) {
     chrome::load_logo(m);
 
     // Siblings are imported relative to the package, so Vigilan only loads as its member.
-    std::string package = py::str(m.attr("__name__").attr("rpartition")(".")[py::int_(0)]);
-    py::module_ tessel = py::module_::import((package + "._Tessel").c_str());
-    for (const char *name : {"_SetBoudaries", "_PlotZeroLengthElements", "_PlotTwoHeadElements", "_PlotShellElements",
-                             "_PlotVolumeElements", "_PlotWireShadow", "_Setzoom", "_GetOpsData", "_SetKWarg",
-                             "_PlotLegend", "_PlotRigids", "_PlotSupports", "_UpdateZeroLengthElement",
-                             "_UpdateTwoHeadElements", "_UpdateShellElements", "_UpdateVolumeElements", "_GetOpsDisp",
-                             "_UpdatePlotRigids", "_UpdateSupports"})
-        py::setattr(m, name, tessel.attr(name));
+    chrome::import_tessel(m, {"_SetBoudaries", "_PlotZeroLengthElements", "_PlotTwoHeadElements",
+                              "_PlotShellElements", "_PlotVolumeElements", "_PlotWireShadow", "_Setzoom",
+                              "_GetOpsData", "_SetKWarg", "_PlotLegend", "_PlotRigids", "_PlotSupports",
+                              "_UpdateZeroLengthElement", "_UpdateTwoHeadElements", "_UpdateShellElements",
+                              "_UpdateVolumeElements", "_GetOpsDisp", "_UpdatePlotRigids", "_UpdateSupports"});
 
     // The live-figure state; Gnot_show_retained_list appears with the first VigilanObj.
     py::setattr(m, "_figReal", py::list());
