@@ -1,8 +1,6 @@
 #include "common/module_init.hpp"
 #include "vigilan/vigilan.hpp"
 
-#include <string>
-
 // A package missing at load reaches the importer as its own ModuleNotFoundError.
 LUMORA_MODULE(Vigilan, m) {
     using namespace vigilan;
