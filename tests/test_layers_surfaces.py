@@ -327,6 +327,23 @@ def test_shell_update_in_place_still_reports_degenerate_shells(capsys):
     assert fig.to_json() == before
 
 
+@pytest.mark.parametrize("update, data, name, calls", [
+    ("_UpdateShellElements", lambda: moved(shell_model(), dz=2.0), "ShellSimplices", 2),
+    ("_UpdateShellElements", lambda: moved(shell_model(), dz=2.0), "_Delaunay", 2),
+    ("_UpdateShellElements", lambda: moved(shell_model(), dz=2.0), "_isParallel", None),
+    ("_UpdateVolumeElements", lambda: moved(volume_model(2), dz=3.0), "_meshv", 2),
+    ("_UpdateVolumeElements", lambda: moved(volume_model(2), dz=3.0), "_ar", None),
+])
+def test_update_in_place_calls_rebound_triangulation(spy, update, data, name, calls):
+    # the triangulation is left out in place only while it is the module's own
+    data = data()
+    fig = go.Figure()
+    getattr(T, update)(fig, data)  # a first update while everything is the module's own
+    spy.watch(name)
+    getattr(T, update)(fig, data)
+    assert spy.calls[name] == calls if calls else spy.calls[name] >= 2
+
+
 # ------------------------------------------------------------------ volume layer
 
 

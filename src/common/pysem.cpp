@@ -145,6 +145,10 @@ bool ModuleGlobals::unchanged(py::handle name) const {
     return now && now == was;
 }
 
+PyObject *ModuleGlobals::original(py::handle name) const {
+    return original_ ? PyDict_GetItem(original_, name.ptr()) : nullptr;
+}
+
 bool ModuleGlobals::unchanged(const char *name) const {
     PyObject *now = PyDict_GetItemString(dict_, name);
     PyObject *was = original_ ? PyDict_GetItemString(original_, name) : nullptr;

@@ -110,6 +110,9 @@ public:
     // The same for a name given as a Python str (keep it interned and reuse
     // it: no str is built per call, for tests made once per element).
     bool unchanged(py::handle name) const;
+    // What `name` held at the snapshot (borrowed: the snapshot lives as long
+    // as the process), or null; for a caller that keeps it to ask quickly.
+    PyObject *original(py::handle name) const;
     py::dict dict() const { return py::reinterpret_borrow<py::dict>(dict_); }
 
 private:

@@ -39,6 +39,8 @@ bool read_point(py::handle p, Vec3 &out, PyTypeObject **kind = nullptr);
 // True when the module function `name` and every kit function it calls are
 // still the module's own, so that the C++ road may stand in for it.
 bool own(const char *name);
+// The module names that `own(name)` asks about, as interned strs.
+const std::vector<py::object> &own_names(const char *name);
 
 // ---------------------------------------------------------------- kernels
 

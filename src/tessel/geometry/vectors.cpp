@@ -53,7 +53,7 @@ void close_over(const std::string &name, std::vector<std::string> &names) {
 
 }  // namespace
 
-bool own(const char *name) {
+const std::vector<py::object> &own_names(const char *name) {
     // Each function's closure of module names, as interned strs, made once;
     // deliberately leaked, like the module they belong to.
     static auto *closures = new std::map<std::string, std::vector<py::object>>();
@@ -66,7 +66,11 @@ bool own(const char *name) {
             keys.push_back(py::reinterpret_steal<py::object>(PyUnicode_InternFromString(n.c_str())));
         it = closures->emplace(name, std::move(keys)).first;
     }
-    for (const auto &key : it->second)
+    return it->second;
+}
+
+bool own(const char *name) {
+    for (const auto &key : own_names(name))
         if (!G.unchanged(key)) return false;
     return true;
 }

@@ -68,12 +68,31 @@ bool plain_numbers(const std::vector<Node> &pts, std::vector<V3> &out, double &r
     return reach <= kReach;
 }
 
-// The function and all it calls, the triangulation class included, are the module's own.
-bool own(const char *name, std::initializer_list<const char *> aliases) {
-    for (const char *alias : aliases)
-        if (!G.unchanged(alias)) return false;
-    return geom::own(name);
-}
+// Whether a triangulation function, all it calls and the triangulation class
+// are still the module's own. Asked once per element, so the names and what
+// the module bound to them are read once: each question is then one lookup a
+// name, with the answer `G.unchanged` would give.
+class Own {
+public:
+    Own(const char *function, std::initializer_list<const char *> aliases) {
+        for (const char *alias : aliases) keep(py::reinterpret_steal<py::object>(PyUnicode_InternFromString(alias)));
+        for (const auto &name : geom::own_names(function)) keep(name);
+    }
+    bool operator()() const {
+        PyObject *now = G.dict().ptr();
+        for (const auto &[name, was] : names_)
+            if (!was || PyDict_GetItem(now, name.ptr()) != was) return false;
+        return true;
+    }
+
+private:
+    void keep(py::object name) {
+        if (!name) throw py::error_already_set();
+        PyObject *was = G.original(name);
+        names_.emplace_back(std::move(name), was);
+    }
+    std::vector<std::pair<py::object, PyObject *>> names_;
+};
 
 V3 sub(const V3 &a, const V3 &b) { return {b[0] - a[0], b[1] - a[1], b[2] - a[2]}; }  // _Vec(a, b)
 // _VecProduct, term by term as the kit writes it.
@@ -130,9 +149,10 @@ std::size_t farthest(const std::vector<V3> &p, const V3 &a, double &d) {
 }  // namespace
 
 bool shell_triangulation_skippable(const std::vector<Node> &pts) {
+    static const Own &own = *new Own("ShellSimplices", {"_Delaunay"});  // leaked, like the module
     std::vector<V3> p;
     double reach;
-    if (pts.size() < 3 || !own("ShellSimplices", {"_Delaunay"}) || !plain_numbers(pts, p, reach)) return false;
+    if (pts.size() < 3 || !own() || !plain_numbers(pts, p, reach)) return false;
     const double scale = span(p);
     if (!(scale > 0)) return false;
     // point2: the first point that differs from point1.
@@ -175,9 +195,10 @@ bool shell_triangulation_skippable(const std::vector<Node> &pts) {
 }
 
 bool solid_triangulation_skippable(const std::vector<Node> &pts) {
+    static const Own &own = *new Own("_meshv", {"_Delaunay", "_ar"});
     std::vector<V3> p;
     double reach;
-    if (pts.size() < 4 || !own("_meshv", {"_Delaunay", "_ar"}) || !plain_numbers(pts, p, reach)) return false;
+    if (pts.size() < 4 || !own() || !plain_numbers(pts, p, reach)) return false;
     const double scale = span(p);
     if (!(scale > 0)) return false;
     double d1;
