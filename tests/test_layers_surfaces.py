@@ -1,6 +1,8 @@
 import json
 import math
 
+import numpy as np
+import pandas as pd
 import plotly.graph_objects as go
 import pytest
 
@@ -342,6 +344,26 @@ def test_update_in_place_calls_rebound_triangulation(spy, update, data, name, ca
     spy.watch(name)
     getattr(T, update)(fig, data)
     assert spy.calls[name] == calls if calls else spy.calls[name] >= 2
+
+
+@pytest.mark.parametrize("update, model", [
+    ("_UpdateShellElements", lambda: shell_model()), ("_UpdateVolumeElements", lambda: volume_model(2))])
+@pytest.mark.parametrize("number", [float, int, np.float64, np.int64, lambda v: int(v) if v > 1 else v])
+def test_update_in_place_same_without_staging_table(monkeypatch, update, model, number):
+    # while `_pdDataFrame` is pandas' own the columns skip the table: plotly must store the same
+    data = moved(model(), dz=2.0)
+    data["NodeCoordDispDict"] = {t: [number(v) for v in c] for t, c in data["NodeCoordDispDict"].items()}
+    figs = [go.Figure(), go.Figure()]
+    for fig in figs:
+        for name in ("ShellElements", "ShellElementsLinePoints", "FilledVolumeElements", "VolumeElements"):
+            fig.add_scatter3d(name=name)
+    getattr(T, update)(figs[0], data)
+    monkeypatch.setattr(T, "_pdDataFrame", lambda d: pd.DataFrame(d))
+    getattr(T, update)(figs[1], data)
+    assert figs[0].to_json() == figs[1].to_json()
+    for a, b in zip(figs[0].data, figs[1].data):
+        for k in "xyz":
+            assert type(a[k]) is type(b[k]) and getattr(a[k], "dtype", None) == getattr(b[k], "dtype", None)
 
 
 # ------------------------------------------------------------------ volume layer

@@ -127,6 +127,17 @@ MeshStage stage_mesh(kit::XYZ &&vertices, const Corners &corners, const std::vec
 
 py::object finish_update(py::handle fig, bool frame, kit::XYZ &&vertices, const Corners &corners, kit::XYZ &&outline,
                          const std::array<const char *, 6> &columns, const kit::Live &mesh, const kit::Live &lines) {
+    if (!frame && G.unchanged("_pdDataFrame")) {
+        // pandas would hold number arrays unchanged and plotly copies them
+        // out of the table as they are: they go to plotly without the table.
+        py::object cols[6] = {vertices.x.array(), vertices.y.array(), vertices.z.array(),
+                              outline.x.array(),  outline.y.array(),  outline.z.array()};
+        if (std::all_of(std::begin(cols), std::end(cols), [](const py::object &c) { return py::isinstance<py::array>(c); })) {
+            kit::update(fig, mesh, py::dict("x"_a = cols[0], "y"_a = cols[1], "z"_a = cols[2]));
+            if (outline.size() > 0) kit::update(fig, lines, py::dict("x"_a = cols[3], "y"_a = cols[4], "z"_a = cols[5]));
+            return py::none();
+        }
+    }
     kit::Stage df, dfx;
     df.add(std::move(vertices), columns[0], columns[1], columns[2]);
     df.build();
