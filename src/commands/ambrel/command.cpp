@@ -19,12 +19,7 @@ void ambrel(py::args args, py::kwargs kwargs) {
             data = G.get("_GetOpsData")(v.tcl_datafile, "VerticalAxis"_a = b["vertical_axis"]);
         }))
         return;
-    py::object coords = data["NodeCoordDict"];
-    if (py::len(coords) == 0) {
-        lumora::print("Err: The model has no nodes to draw");
-        return;
-    }
-    chrome::frame(G, fig, chrome::ranges(coords), data["DimNumb"]);
+    if (!chrome::frame_model(G, fig, data, "NodeCoordDict")) return;
 
     chrome::LayerArgs a = chrome::layer_args(b, v, elements_data, nodes_data);
     py::object quivers = b["quivers_size"];

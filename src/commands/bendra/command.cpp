@@ -35,12 +35,7 @@ void bendra(py::args args, py::kwargs kwargs) {
             data = merged(model, disp);
         }))
         return;
-    py::object coords = data["NodeCoordDispDict"];
-    if (py::len(coords) == 0) {
-        lumora::print("Err: The model has no nodes to draw");
-        return;
-    }
-    frame(G, fig, ranges(coords), data["DimNumb"]);
+    if (!frame_model(G, fig, data, "NodeCoordDispDict")) return;
 
     LayerArgs a = layer_args(b, v, elements_data, b["nodes_data"]);
     if (lumora::eq_true(b["draw_wire_shadow"]))

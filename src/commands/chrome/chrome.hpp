@@ -238,6 +238,10 @@ struct Ranges {
 Ranges ranges(py::handle coords);
 // _SetBoudaries, then _Setzoom, of the module, on the three ranges and DimNumb.
 void frame(const ModuleGlobals &G, py::handle fig, const Ranges &r, py::handle dim_numb);
+// Frames the scene around `data[coords_key]` (the coordinates the command draws
+// at). A model without nodes has no scene: prints that and answers false, and
+// the command ends without a figure.
+bool frame_model(const ModuleGlobals &G, py::handle fig, py::handle data, const char *coords_key);
 
 // The arguments the element layers share, after the option steps.
 struct LayerArgs {

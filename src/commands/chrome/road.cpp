@@ -39,6 +39,16 @@ void frame(const ModuleGlobals &G, py::handle fig, const Ranges &r, py::handle d
     G.get("_Setzoom")(fig, r.x, r.y, r.z, dim_numb);
 }
 
+bool frame_model(const ModuleGlobals &G, py::handle fig, py::handle data, const char *coords_key) {
+    py::object coords = data[coords_key];
+    if (py::len(coords) == 0) {
+        lumora::print("Err: The model has no nodes to draw");
+        return false;
+    }
+    frame(G, fig, ranges(coords), data["DimNumb"]);
+    return true;
+}
+
 py::tuple LayerArgs::element_args(py::handle fig, py::handle data, bool sized) const {
     py::list a;
     a.append(fig);

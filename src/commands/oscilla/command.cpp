@@ -49,12 +49,7 @@ void oscilla(py::args args, py::kwargs kwargs) {
 
     py::object elements_data = fill_hover(b["elements_data_tag"], b["elements_data"]);
     py::object fig = new_figure(G, plotmode, kCommandModes);
-    py::object coords = data["NodeCoordDispDict"];
-    if (py::len(coords) == 0) {
-        lumora::print("Err: The model has no nodes to draw");
-        return;
-    }
-    frame(G, fig, ranges(coords), data["DimNumb"]);
+    if (!frame_model(G, fig, data, "NodeCoordDispDict")) return;
 
     LayerArgs a = layer_args(b, v, elements_data, b["nodes_data"]);
     guard("Error in ModeShape Plotting", [&] {
