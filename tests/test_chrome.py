@@ -212,6 +212,40 @@ def test_each_call_rewrites_a_deleted_logo(outputs):
     assert os.path.exists(Ambrel._Logpath) and fig.layout.images[0].source.startswith("data:image/png;base64,iVBOR")
 
 
+def logo_source(fig):
+    (image,) = fig.layout.images
+    prefix = "data:image/png;base64,"
+    assert image.source.startswith(prefix)
+    return base64.b64decode(image.source[len(prefix):])
+
+
+@pytest.mark.parametrize("left", [None, b"an older logo"])
+def test_a_logo_file_that_could_not_be_written_is_not_embedded(outputs, monkeypatch, left):
+    import os
+
+    from lumora import _Emblo
+
+    monkeypatch.setattr(Ambrel, "_kl", lambda: None)  # as in a folder nobody may write to
+    os.remove(Ambrel._Logpath)
+    try:
+        if left is not None:
+            with open(Ambrel._Logpath, "wb") as f:
+                f.write(left)
+        assert logo_source(probe()["figure"]) == _Emblo._LogoPng()
+    finally:
+        _Emblo._KillData()
+
+
+def test_a_rebound_logpath_embeds_that_file(outputs, monkeypatch, tmp_path):
+    own = tmp_path / "brand.png"
+    own.write_bytes(b"\x89PNG\r\n\x1a\nbrand")
+    monkeypatch.setattr(Ambrel, "_Logpath", str(own))
+    assert logo_source(probe()["figure"]) == own.read_bytes()
+    monkeypatch.setattr(Ambrel, "_Logpath", str(tmp_path / "gone.png"))
+    with pytest.raises(FileNotFoundError):
+        probe()
+
+
 def test_too_many_positional_arguments():
     with pytest.raises(TypeError, match=r"Ambrel\(\) takes from 0 to 33 positional arguments but 34 were given"):
         probe(*range(34))

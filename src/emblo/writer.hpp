@@ -1,4 +1,4 @@
-// _KillData: writes the compiled-in logo to "LumoraLogo.png" beside the modules.
+// _KillData: keeps "LumoraLogo.png" beside the modules equal to the compiled-in logo.
 #pragma once
 
 #include "common/pysem.hpp"
@@ -8,6 +8,11 @@ namespace py = pybind11;
 
 extern lumora::ModuleGlobals G;
 
+// Writes the logo file when it is missing or holds other bytes. A folder that cannot be
+// written (a read-only install) is no error: the figures then embed logo_png() instead.
 void kill_data();
+
+// The compiled-in PNG image as a new bytes object.
+py::bytes logo_png();
 
 }  // namespace emblo

@@ -68,7 +68,15 @@ void zero_margins(py::handle fig) {
 }
 
 void embed_logo(const ModuleGlobals &G, py::handle fig, double x, double y) {
-    py::object data = lumora::read_whole(G.get("_Logpath"), "rb");
+    py::object path = G.get("_Logpath");
+    py::object data;
+    if (path.equal(logo_path(G.get("__file__"))))
+        // The file _kl keeps: it holds the module's own image wherever it can be written, and
+        // where it cannot (a read-only install) it may be missing or older, so the image is
+        // taken from _Emblo itself.
+        data = G.get("_LogoPng")();
+    else
+        data = lumora::read_whole(path, "rb");  // a logo file of the caller's own choosing
     py::object logo = G.get("_base64").attr("b64encode")(data).attr("decode")();
     py::object image = G.get("_go").attr("layout").attr("Image")(
         "source"_a = py::str("data:image/png;base64,{}").format(logo), "x"_a = x, "y"_a = y, "sizex"_a = 0.08,

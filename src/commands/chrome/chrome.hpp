@@ -1,7 +1,7 @@
 // The frame every figure command shares: module loading, the option steps and the
 // figure chrome (opening and closing). Linked into Ambrel, Oscilla, Bendra, Kinora
 // and Vigilan; each module passes its own globals, so every alias (`_go`, `_plot`,
-// `_iplot`, `_disp`, `_kl`, `_base64`, `_Logpath`) is read from THAT module at the
+// `_iplot`, `_disp`, `_kl`, `_LogoPng`, `_base64`, `_Logpath`) is read from THAT module at the
 // moment of use and a script or a test can rebind it.
 //
 // A command's road, in order:
@@ -49,8 +49,9 @@ bool is_safe_link(const std::string &link);
 // m.<alias> = import(module)[.attr]; e.g. alias(m, "_iplot", "plotly.offline", "iplot").
 void alias(py::module_ &m, const char *name, const char *module, const char *attr = nullptr);
 
-// Load steps of the logo: imports `_KillData` of the sibling module _Emblo as `_kl`,
-// calls it once (rewriting the logo file) and sets `_Logpath`. Errors propagate.
+// Load steps of the logo: imports `_KillData` of the sibling module _Emblo as `_kl` and
+// its `_LogoPng` under the same name, calls `_kl` once (which writes the logo file where
+// the folder allows) and sets `_Logpath`. Errors propagate.
 void load_logo(py::module_ &m);
 
 // The logo file path of a module: its folder, the platform's separator, "LumoraLogo.png".
@@ -194,7 +195,9 @@ void title_block(py::handle fig, py::handle linked_title, double y, int size, py
 void show_legend(py::handle fig);                                                        // step 2
 void scene_axes(py::handle fig);                                                         // step 3
 void zero_margins(py::handle fig);                                                       // step 4
-void embed_logo(const ModuleGlobals &G, py::handle fig, double x, double y);             // step 5
+// Step 5. The image is `_LogoPng()` while `_Logpath` names the module's own logo file
+// (identical to that file wherever it could be written), else the file `_Logpath` names.
+void embed_logo(const ModuleGlobals &G, py::handle fig, double x, double y);
 void docs_overlay(py::handle fig, double x, double y);                                   // step 6
 
 // Closing step 8: {'toImageButtonOptions': {'format': .., 'filename': ..}, 'displaylogo': False}.

@@ -40,6 +40,7 @@ py::str logo_path(py::handle module_file) {
 void load_logo(py::module_ &m) {
     py::object kl = lumora::import_sibling(m, "_Emblo", "_KillData");
     py::setattr(m, "_kl", kl);
+    py::setattr(m, "_LogoPng", lumora::import_sibling(m, "_Emblo", "_LogoPng"));
     kl();
     py::setattr(m, "_Logpath", logo_path(m.attr("__file__")));
 }
