@@ -1,42 +1,89 @@
 """Draws Lumora's logo once and writes it into src/emblo/logo_data.cpp as a byte array.
 
-The module carries the image as compiled data, so this script runs only when the logo changes:
-    python scripts/make_logo.py
+The module carries the image as compiled data, so this script (and Pillow) is needed only when the
+logo changes:
+    python scripts/make_logo.py [--png FILE]
+
+The figures place the logo in a box of 8 % of their width and height (80 x 64 pixels at the default
+1000 x 800) that reaches up into the title's lines, scale it to fit ('contain') and hold it to the
+box's bottom edge. A wide mark (an emblem and the word, three times as wide as high) therefore
+fills only the bottom strip of that box and stays clear of the title above it; a square picture
+would fill the whole box and cover the title's first letters.
 """
+import argparse
 import io
 import math
 from pathlib import Path
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageFont
 
-SIZE = 96
+WIDTH, HEIGHT = 240, 80  # 3:1; about three image pixels to a screen pixel at the default figure size
+SCALE = 4  # drawn this much larger, then scaled down, for smooth edges
+BLUE = (40, 5, 250, 255)  # the colour of the figures' axis titles
+AMBER = (255, 200, 40, 255)
+WHITE = (255, 255, 255, 255)
+# Debian's fonts-dejavu-core; Pillow's own scalable font where it is not installed.
+FONTS = ["/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"]
+
+
+def font(size: int) -> ImageFont.FreeTypeFont:
+    for path in FONTS:
+        if Path(path).is_file():
+            return ImageFont.truetype(path, size)
+    return ImageFont.load_default(size=size)
+
+
+def emblem(d: ImageDraw.ImageDraw, cx: float, cy: float, r: float) -> None:
+    """A deep-blue disc with a light isometric frame bay and a glowing node at the apex: a
+    structure seen in 3-D."""
+    d.ellipse((cx - r, cy - r, cx + r, cy + r), fill=BLUE)
+    a, h = 0.62 * r, 0.5 * r
+    top = [(cx + a * math.cos(t), cy - 0.12 * r + 0.5 * a * math.sin(t)) for t in (0, math.pi / 2, math.pi, 1.5 * math.pi)]
+    top = [(x, y - h / 2) for x, y in top]
+    bottom = [(x, y + h) for x, y in top]
+    w = max(1, round(0.07 * r))
+    for p, q in zip(bottom, top):
+        d.line((p, q), fill=WHITE, width=w)
+    d.line(top + top[:1], fill=WHITE, width=w)
+    d.line(bottom + bottom[:1], fill=(180, 190, 255, 255), width=max(1, w * 2 // 3))
+    d.line((top[0], bottom[2]), fill=AMBER, width=max(1, w * 2 // 3))
+    x, y = top[3]
+    n = 0.13 * r
+    d.ellipse((x - n, y - n, x + n, y + n), fill=AMBER)
 
 
 def draw() -> bytes:
-    img = Image.new("RGBA", (SIZE, SIZE), (0, 0, 0, 0))
+    w, h = WIDTH * SCALE, HEIGHT * SCALE
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    # A deep-blue disc with a light isometric frame bay and a glowing node at the apex:
-    # a structure seen in 3-D, in the colours of the figures' axis titles.
-    d.ellipse((2, 2, SIZE - 3, SIZE - 3), fill=(40, 5, 250, 255))
-    c = SIZE / 2
-    r = SIZE * 0.30
-    top = [(c + r * math.cos(a), c - 6 + 0.5 * r * math.sin(a)) for a in (0, math.pi / 2, math.pi, 1.5 * math.pi)]
-    bottom = [(x, y + 24) for x, y in top]
-    white = (255, 255, 255, 255)
-    for a, b in zip(bottom, top):
-        d.line((a, b), fill=white, width=3)
-    d.line(top + top[:1], fill=white, width=3)
-    d.line(bottom + bottom[:1], fill=(180, 190, 255, 255), width=2)
-    d.line((top[0], bottom[2]), fill=(255, 200, 40, 255), width=2)
-    x, y = top[3]
-    d.ellipse((x - 6, y - 6, x + 6, y + 6), fill=(255, 200, 40, 255))
+    pad = 2 * SCALE
+    r = h / 2 - pad
+    emblem(d, pad + r, h / 2, r)
+    # The word fills the rest of the width, centred on the disc's height.
+    left, right = 2 * pad + 2 * r + 3 * SCALE, w - pad
+    size = h
+    while True:
+        f = font(size)
+        x0, y0, x1, y1 = d.textbbox((0, 0), "Lumora", font=f)
+        if x1 - x0 <= right - left and y1 - y0 <= 0.62 * h:
+            break
+        size -= SCALE
+    d.text((left - x0, h / 2 - (y0 + y1) / 2), "Lumora", font=f, fill=BLUE)
+    img = img.resize((WIDTH, HEIGHT), Image.LANCZOS)
+    # A palette of 128 colours (with their transparency) keeps the file small.
+    img = img.quantize(colors=128, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
     out = io.BytesIO()
     img.save(out, format="PNG", optimize=True)
     return out.getvalue()
 
 
 def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--png", help="also write the image to this file, to look at it")
+    args = parser.parse_args()
     data = draw()
+    if args.png:
+        Path(args.png).write_bytes(data)
     rows = [", ".join(f"0x{b:02x}" for b in data[i : i + 16]) for i in range(0, len(data), 16)]
     body = ",\n    ".join(rows)
     target = Path(__file__).resolve().parent.parent / "src" / "emblo" / "logo_data.cpp"

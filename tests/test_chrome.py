@@ -256,3 +256,33 @@ def test_an_html_name_that_is_no_text_raises_type_error(outputs, name):
     with pytest.raises(TypeError):
         probe(image_filename=name)
     assert outputs == []
+
+
+def title_and_logo(fig):
+    lay = fig.layout
+    (image,) = lay.images
+    return (lay.title.y, lay.title.yanchor, lay.title.font.size, lay.width, lay.height, image.x, image.y, image.sizex,
+            image.sizey, image.sizing, image.xanchor, image.yanchor, image.source)
+
+
+def test_every_figure_places_title_and_logo_as_the_model_figure(outputs, monkeypatch):
+    """The browser test sees the logo clear of the title in the model figure; the deformed shape,
+    the animation and the live figure must lay both out the same way to stay clear too."""
+    from lumora import Bendra, Gantrel, Kinora, Vigilan
+
+    nodes = {1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 3.0]}
+    Gantrel.BaseData(nodes, {1: [1, 2]})
+    Gantrel.DispData({1: [0.0] * 6, 2: [0.1, 0, 0, 0, 0, 0]})
+    with open("HalcRecorder.txt", "w") as f:
+        f.write('{"1": [0, 0, 0, 0, 0, 0], "2": [0.1, 0, 0, 0, 0, 0]}%%')
+    figs = []
+    for mod in (Bendra, Kinora, Vigilan):
+        monkeypatch.setattr(mod, "_plot", lambda fig, **k: figs.append(fig))
+    for name in ("_figReal", "_allData", "GVerticalAxis"):
+        monkeypatch.setattr(Vigilan, name, getattr(Vigilan, name))
+    monkeypatch.delattr(Vigilan, "Gnot_show_retained_list", raising=False)
+    Bendra.Bendra(6)
+    Kinora.PlotAnime(6)
+    Vigilan.VigilanObj(6)
+    model = title_and_logo(probe()["figure"])
+    assert [title_and_logo(fig) for fig in figs] == [model] * 3
