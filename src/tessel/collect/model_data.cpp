@@ -174,8 +174,9 @@ Model from_file(py::handle dataFile, int va) {
     size_t first = nodes.values[0].size();
     auto coordinates = [](size_t n) { return std::to_string(n) + (n == 1 ? " coordinate" : " coordinates"); };
     if (first < 1 || first > 3) {
-        PyErr_Format(PyExc_ValueError, "TCL data file %R: node %R, the first, has %s where a node has one, two or three",
-                     dataFile.ptr(), nodes.tags[0].ptr(), coordinates(first).c_str());
+        PyErr_Format(PyExc_ValueError,
+                     "TCL data file %R: node %R, the first, has %s where a node has one, two or three", dataFile.ptr(),
+                     nodes.tags[0].ptr(), coordinates(first).c_str());
         throw py::error_already_set();
     }
     m.DimNumb = int(first);

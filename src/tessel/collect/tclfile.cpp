@@ -123,7 +123,8 @@ TclFile::Record TclFile::record(std::string_view marker, size_t line) const {
     // read safely.
     if (!rest.empty()) {
         size_t len;
-        if (!space_at(rest, 0, len)) fail(PyExc_ValueError, line + 1, "no blank after the marker " + std::string(marker));
+        if (!space_at(rest, 0, len))
+            fail(PyExc_ValueError, line + 1, "no blank after the marker " + std::string(marker));
         rest.remove_prefix(len);
     }
     size_t colon = rest.find(':');
