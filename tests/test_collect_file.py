@@ -81,15 +81,59 @@ def test_record_forms(text, check):
 @pytest.mark.parametrize("text, error, message", [
     ("%NodeCoord%15: 1 2\n", ValueError, "line 1: no blank after the marker %NodeCoord%"),
     ("%NodeCoord% 1 1 2 3\n", IndexError, "line 1: %NodeCoord% record without a colon"),
-    ("%NodeCoord% 1: 1 2 3\n%NodeCoord% x: 1 2 3\n", ValueError, "line 2: tag 'x' is not a usable integer"),
+    ("%NodeCoord% 1: 1 2 3\n%NodeCoord% x: 1 2 3\n", ValueError, "line 2: tag 'x' is not an integer"),
     ("%NodeCoord% 1: 1 2 y\n", ValueError, "line 1: value 'y' is not a number"),
-    ("%NodeCoord% 1: 1 2 3\n%nodeFixedDOFs% 1: 1.0\n", ValueError, "line 2: value '1.0' is not a usable integer"),
-    ("%NodeCoord% 1: 1 2 3\n%NodeCoord% 2: 1 2\n", ValueError, "node 2 has 2 coordinates where the first node has 3"),
+    ("%NodeCoord% 1: 1 2 3\n%nodeFixedDOFs% 1: 1.0\n", ValueError, "line 2: value '1.0' is not an integer"),
+    # int() strips only the blanks it knows: the file separator \x1c is white space to str.split(), not to int()
+    ("%NodeCoord%\x1c\x1c 2: 1 2 3\n", ValueError, r"line 1: tag '\\x1c 2' is not an integer"),
+    ("%NodeCoord% 1: 1 2 3\n%EleNode% 5: 1\x1c\x1c2\n%EleNode% 6: 1 2\u00a0x\n", ValueError,
+     "line 3: value 'x' is not an integer"),
+    ("%NodeCoord% 1: 1 2 3\n%NodeCoord% 2: 1 2\n", ValueError, "node 2 has 2 coordinates where node 1, the first, has 3"),
+    ("%NodeCoord% 4: 1\n%NodeCoord% 5: 1\n%NodeCoord% 7: 1 2 3 4\n", ValueError,
+     "node 7 has 4 coordinates where node 4, the first, has 1"),
+    ("%NodeCoord% 3: 1 2 3 4 5\n%NodeCoord% 4: 1 2 3 4 5\n", ValueError,
+     "node 3, the first, has 5 coordinates where a node has one, two or three"),
+    ("%NodeCoord% 3:\n", ValueError, "node 3, the first, has 0 coordinates where a node has one, two or three"),
     ("# nothing\n", IndexError, "holds no %NodeCoord% record"),
 ])
 def test_malformed_files_fail_clearly(text, error, message):
     with pytest.raises(error, match=message.replace("%", ".")):
         _Tessel._GetOpsData(write(text))
+
+
+BIG = 18446744073709551617  # 2 ** 64 + 1
+
+
+def test_tags_and_integer_values_of_any_size():
+    d = _Tessel._GetOpsData(write(f"%NodeCoord% {BIG}: 0 0 0\n%NodeCoord% -{BIG}: 1 0 0\n"
+                                  f"%nodeFixedDOFs% {BIG}: 1 2 {BIG}\n%EleNode% {BIG * 10}: {BIG} -{BIG}\n"
+                                  f"%RetConsNode% {BIG}: -{BIG}\n%NodeDisp% {BIG}: 1 2 3\n%NodeDisp% -{BIG}: 0 0 0\n"))
+    assert d["NodesTags"] == [BIG, -BIG] and d["NodeCoordDict"][-BIG] == [1.0, 0.0, 0.0]
+    assert d["FixedNodesDoFs"] == {BIG: [1, 2, BIG]}
+    assert d["EleTagNodes"] == {BIG * 10: [BIG, -BIG]} and d["TwoHeadElements"] == [BIG * 10]
+    assert d["ConstrainedNodes"] == {BIG: [float(-BIG)]}
+    assert _Tessel._GetOpsDisp(d, dataFile="model.txt")["NodeDispDict"][BIG] == (1.0, 2.0, 3.0, 0, 0, 0)
+
+
+# Each values text is read as [float(w) for w in text.split()], each tag as int(tag): every
+# Unicode white space separates, and what int() and float() accept, in any script, is read.
+@pytest.mark.parametrize("tag, values", [
+    (" 5 ", "1\u00a02\u20033"),                     # no-break space, em space
+    ("\u00a05\u3000", "1\x1c2\x1f3"),              # int() strips Unicode blanks; \x1c..\x1f separate
+    ("\t+6\x0b", "\x85-1e3\u2028 2_5\u2029\u0663.5"),  # next line, line and paragraph separators, digits
+    ("0_7", " INF -nan 1E-400"),
+    ("\u0668", "1e400 .5 5."),
+])
+def test_values_split_and_convert_as_python_does(tag, values):
+    d = _Tessel._GetOpsData(write(f"%NodeCoord% {tag}:{values}\n", newline=""))
+    (coords,) = d["NodeCoordDict"].values()
+    assert d["NodesTags"] == [int(tag)]
+    assert repr(coords) == repr([float(w) for w in values.split()])
+
+
+def test_separator_after_the_marker_is_one_white_space_character():
+    d = _Tessel._GetOpsData(write("%NodeCoord%\u00a01: 1 2 3\n%NodeCoord%\x1c2: 4 5 6\n"))
+    assert d["NodeCoordDict"] == {1: [1.0, 2.0, 3.0], 2: [4.0, 5.0, 6.0]}
 
 
 def test_missing_file_and_none_name_fail():

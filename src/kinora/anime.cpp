@@ -65,10 +65,13 @@ public:
           steps_(data_["NodeCoordDict"], b["scale_factor"], b["vertical_axis"]),
           box_(data_["NodeCoordDict"][data_["NodesTags"][py::int_(0)]]) {}
 
-    // One recorded step: its displacement dictionaries, the scene box, and its frame.
-    py::dict frame(const py::object &record, long long k) {
+    // One recorded step: its displacement dictionaries, the scene box, and its frame; None,
+    // reported, when a displaced position is not finite and so cannot be framed.
+    py::object frame(const py::object &record, long long k) {
         py::object disp = steps_.displacements(record);
-        data_["NodeCoordDispDict"] = steps_.positions(disp, &box_);
+        py::dict positions = steps_.positions(disp, &box_);
+        if (!chrome::finite_nodes(positions, chrome::kDisplaced)) return py::none();
+        data_["NodeCoordDispDict"] = positions;
         data_["NodeDispDict"] = disp;
 
         py::list numbers, traces;
@@ -163,6 +166,7 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
             data = G.get("_GetOpsData")(b["TCL_datafile"], "VerticalAxis"_a = b["vertical_axis"]);
         }))
         return py::none();
+    if (!chrome::finite_nodes(data["NodeCoordDict"], chrome::kCoordinate)) return py::none();
 
     // The first state: the undeformed model.
     py::object draw_nodes = b["draw_nodes"], show_nodes_tag = b["show_nodes_tag"];
@@ -211,7 +215,12 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
         try {
             for (std::size_t k = 0; k < n; ++k) {
                 py::object record = given.empty() ? py::object(table.step(k)) : py::object(given[k]);
-                frames.append(player.frame(record, (long long)k));
+                py::object frame = player.frame(record, (long long)k);
+                if (frame.is_none()) {
+                    bar.attr("close")();
+                    return py::none();
+                }
+                frames.append(frame);
                 bar.attr("update")(1);
             }
         } catch (...) {

@@ -57,6 +57,7 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
             data = G.get("_GetOpsData")(v.tcl_datafile, "VerticalAxis"_a = b["vertical_axis"]);
         }))
         return py::none();
+    if (!chrome::finite_nodes(data["NodeCoordDict"], chrome::kCoordinate)) return py::none();
 
     chrome::LayerArgs a = chrome::layer_args(b, v, elements_data, b["nodes_data"]);
     auto element_layer = [&](const char *layer) { chrome::element_layer(G, layer, fig, data, a); };
@@ -88,7 +89,9 @@ py::object PlotAnimeGif(py::args args, py::kwargs kwargs) {
     std::vector<Step> steps;
     for (py::handle record : records) {
         py::object disp = scene.displacements(py::reinterpret_borrow<py::object>(record));
-        steps.push_back({disp, scene.positions(disp, &box)});
+        py::dict positions = scene.positions(disp, &box);
+        if (!chrome::finite_nodes(positions, chrome::kDisplaced)) return py::none();
+        steps.push_back({disp, positions});
     }
     G.get("_SetBoudaries")(fig, box.range(0), box.range(1), box.range(2), data["DimNumb"]);
 

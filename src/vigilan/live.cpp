@@ -64,6 +64,7 @@ py::object VigilanObj(py::args args, py::kwargs kwargs) {
     py::object data;
     if (!chrome::guard(kReadError, [&] { data = G.get("_GetOpsData")("", "VerticalAxis"_a = o["vertical_axis"]); }))
         return py::none();
+    if (!chrome::finite_nodes(data["NodeCoordDict"], chrome::kCoordinate)) return py::none();
     G.set("_allData", data);
 
     auto r = lumora::extents(data["NodeCoordDict"].attr("values")());

@@ -39,9 +39,12 @@ py::object VigilanUpdate(py::kwargs kwargs) {
         data = merged(kept, G.get("_GetOpsDisp")(kept, scale_factor, "VerticalAxis"_a = G.get("GVerticalAxis")));
     });
     if (!read) return py::none();
+    // A step the scene cannot be fitted to leaves the live figure and its data where they were.
+    bool zoom = lumora::eq_true(auto_zoom);
+    if (zoom && !chrome::finite_nodes(data["NodeCoordDispDict"], chrome::kDisplaced)) return py::none();
     G.set("_allData", data);
 
-    if (lumora::eq_true(auto_zoom)) {
+    if (zoom) {
         auto r = lumora::extents(data["NodeCoordDispDict"].attr("values")());
         G.get("_SetBoudaries")(G.get("_figReal"), r[0], r[1], r[2], data["DimNumb"]);
     }

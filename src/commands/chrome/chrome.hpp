@@ -241,9 +241,19 @@ struct Ranges {
 Ranges ranges(py::handle coords);
 // _SetBoudaries, then _Setzoom, of the module, on the three ranges and DimNumb.
 void frame(const ModuleGlobals &G, py::handle fig, const Ranges &r, py::handle dim_numb);
+// Whether every node of `coords` (a node-to-coordinates mapping) has three
+// finite coordinates. plotly cannot frame a NaN or an infinity, and drops the
+// elements of a node placed there without a word (a diverged analysis gives
+// exactly that): the first such node is reported, with `kind` naming what its
+// coordinates are, as "Err: node 7 has a coordinate that is not finite: nan",
+// and the answer is false, on which the command ends without a figure.
+inline constexpr const char *kCoordinate = "coordinate";
+inline constexpr const char *kDisplaced = "displaced coordinate";
+bool finite_nodes(py::handle coords, const char *kind);
 // Frames the scene around `data[coords_key]` (the coordinates the command draws
-// at). A model without nodes has no scene: prints that and answers false, and
-// the command ends without a figure.
+// at). A model without nodes has no scene, nor has one with a node that is not
+// finite (in NodeCoordDict or at the drawn coordinates): prints that and
+// answers false, and the command ends without a figure.
 bool frame_model(const ModuleGlobals &G, py::handle fig, py::handle data, const char *coords_key);
 
 // The arguments the element layers share, after the option steps.

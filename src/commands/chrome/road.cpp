@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "commands/chrome/chrome.hpp"
 
 namespace chrome {
@@ -39,12 +42,90 @@ void frame(const ModuleGlobals &G, py::handle fig, const Ranges &r, py::handle d
     G.get("_Setzoom")(fig, r.x, r.y, r.z, dim_numb);
 }
 
+namespace {
+
+// Whether a coordinate value is finite: ints always are; a value that is no
+// number of Python's float kind is left to the steps that use it.
+bool finite(PyObject *v) {
+    if (PyLong_Check(v)) return true;
+    double x = PyFloat_Check(v) ? PyFloat_AS_DOUBLE(v) : PyFloat_AsDouble(v);
+    if (x == -1.0 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
+        PyErr_Clear();
+        return true;
+    }
+    return std::isfinite(x);
+}
+
+// Item k of a pair or of a coordinate sequence as an owned reference; empty
+// when it has none.
+py::object component(PyObject *xyz, Py_ssize_t k) {
+    if (PyList_CheckExact(xyz) && k < PyList_GET_SIZE(xyz))
+        return py::reinterpret_borrow<py::object>(PyList_GET_ITEM(xyz, k));
+    if (PyTuple_CheckExact(xyz) && k < PyTuple_GET_SIZE(xyz))
+        return py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(xyz, k));
+    PyObject *v = PySequence_GetItem(xyz, k);
+    if (!v) {
+        // A short or odd sequence is the ranges' to report.
+        if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
+        PyErr_Clear();
+    }
+    return py::reinterpret_steal<py::object>(v);
+}
+
+}  // namespace
+
+bool finite_nodes(py::handle coords, const char *kind) {
+    // A snapshot of the tags and coordinates, in lists of our own, and each
+    // component held as its own reference: a number that is no float converts
+    // through its own code, which may change the mapping or the coordinate lists.
+    auto steal = [](PyObject *o) {
+        if (!o) throw py::error_already_set();
+        return py::reinterpret_steal<py::object>(o);
+    };
+    py::object tags, points;
+    if (PyDict_Check(coords.ptr())) {
+        // No collection between the two, so that no finaliser runs and both see the same dict.
+        lumora::PauseCycleCollector pause;
+        tags = steal(PyDict_Keys(coords.ptr()));
+        points = steal(PyDict_Values(coords.ptr()));
+    } else {
+        py::object items = steal(PyMapping_Items(coords.ptr()));
+        tags = steal(PyList_New(0)), points = steal(PyList_New(0));
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.ptr()); ++i) {
+            py::object tag = component(PyList_GET_ITEM(items.ptr(), i), 0);
+            py::object xyz = component(PyList_GET_ITEM(items.ptr(), i), 1);
+            if (!tag || !xyz) continue;
+            if (PyList_Append(tags.ptr(), tag.ptr()) < 0 || PyList_Append(points.ptr(), xyz.ptr()) < 0)
+                throw py::error_already_set();
+        }
+    }
+    Py_ssize_t n = std::min(PyList_GET_SIZE(tags.ptr()), PyList_GET_SIZE(points.ptr()));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        py::object xyz = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(points.ptr(), i));
+        for (Py_ssize_t k = 0; k < 3; ++k) {
+            py::object v = component(xyz.ptr(), k);
+            if (!v) break;
+            if (!finite(v.ptr())) {
+                lumora::print("Err: node " + lumora::str(PyList_GET_ITEM(tags.ptr(), i)) + " has a " + kind +
+                              " that is not finite: " + lumora::str(v));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool frame_model(const ModuleGlobals &G, py::handle fig, py::handle data, const char *coords_key) {
     py::object coords = data[coords_key];
     if (py::len(coords) == 0) {
         lumora::print("Err: The model has no nodes to draw");
         return false;
     }
+    // The model's own coordinates first, so that a node placed at a NaN is
+    // reported as such and not as a displacement.
+    if (!finite_nodes(data["NodeCoordDict"], kCoordinate)) return false;
+    if (std::string(coords_key) != "NodeCoordDict" && !finite_nodes(coords, kDisplaced)) return false;
     frame(G, fig, ranges(coords), data["DimNumb"]);
     return true;
 }

@@ -168,56 +168,68 @@ Model from_file(py::handle dataFile, int va) {
         PyErr_Format(PyExc_IndexError, "TCL data file %R holds no %%NodeCoord%% record", dataFile.ptr());
         throw py::error_already_set();
     }
-    // The first node decides the dimension of the whole file.
+    // The first node decides the dimension of the whole file; a node of
+    // another count would leave the model with points that are not three
+    // coordinates.
     size_t first = nodes.values[0].size();
-    m.DimNumb = first == 2 ? 2 : first == 1 ? 1 : 3;
+    auto coordinates = [](size_t n) { return std::to_string(n) + (n == 1 ? " coordinate" : " coordinates"); };
+    if (first < 1 || first > 3) {
+        PyErr_Format(PyExc_ValueError,
+                     "TCL data file %R: node %R, the first, has %s where a node has one, two or three", dataFile.ptr(),
+                     nodes.tags[0].ptr(), coordinates(first).c_str());
+        throw py::error_already_set();
+    }
+    m.DimNumb = int(first);
     for (size_t i = 0; i < nodes.tags.size(); ++i) {
         Floats c = nodes.values[i];
-        if (m.DimNumb == 2) c.insert(c.begin() + std::min<size_t>(1, c.size()), 0.0);
-        if (m.DimNumb == 1) c.push_back(0.0), c.push_back(0.0);
-        // Nodes of another dimension than the first would leave the model
-        // with points that are not three coordinates.
-        if (c.size() != 3) {
-            PyErr_Format(PyExc_ValueError,
-                         "TCL data file %R: node %lld has %zd coordinates where the first node has %zd",
-                         dataFile.ptr(), nodes.tags[i], nodes.values[i].size(), first);
+        if (c.size() != first) {
+            PyErr_Format(PyExc_ValueError, "TCL data file %R: node %R has %s where node %R, the first, has %zu",
+                         dataFile.ptr(), nodes.tags[i].ptr(), coordinates(c.size()).c_str(), nodes.tags[0].ptr(),
+                         first);
             throw py::error_already_set();
         }
+        if (m.DimNumb == 2) c.insert(c.begin() + 1, 0.0);
+        if (m.DimNumb == 1) c.push_back(0.0), c.push_back(0.0);
         if (va == 2) std::swap(c[1], c[2]);
         if (va == 1) std::swap(c[0], c[2]);
-        m.NodeCoordDict[py::int_(nodes.tags[i])] = to_list(c);
+        m.NodeCoordDict[nodes.tags[i]] = to_list(c);
     }
     m.NodesTags = to_list(nodes.tags);
 
     for (size_t i = 0; i < fixed.tags.size(); ++i) {
         py::list dofs;
-        for (long long d : fixed.values[i]) {
-            if (m.DimNumb == 2 && d >= 1 && d <= 6) d = kTwoD[d];
-            if (va == 2 && d >= 1 && d <= 6) d = kAxis2[d];
-            if (va == 1 && d >= 1 && d <= 6) d = kAxis1[d];
-            dofs.append(d);
+        for (const py::object &d : fixed.values[i]) {
+            int overflow = 0;
+            long long n = PyLong_AsLongLongAndOverflow(d.ptr(), &overflow);
+            if (overflow || n < 1 || n > 6) {
+                dofs.append(d);
+                continue;
+            }
+            if (m.DimNumb == 2) n = kTwoD[n];
+            if (va == 2) n = kAxis2[n];
+            if (va == 1) n = kAxis1[n];
+            dofs.append(py::int_(n));
         }
-        m.FixedNodesDoFs[py::int_(fixed.tags[i])] = dofs;
+        m.FixedNodesDoFs[fixed.tags[i]] = dofs;
     }
-    for (size_t i = 0; i < eles.tags.size(); ++i) m.EleTagNodes[py::int_(eles.tags[i])] = to_list(eles.values[i]);
+    for (size_t i = 0; i < eles.tags.size(); ++i) m.EleTagNodes[eles.tags[i]] = to_list(eles.values[i]);
     m.EleTags = to_list(eles.tags);
-    for (size_t i = 0; i < fibres.tags.size(); ++i) m.EleFiberData[py::int_(fibres.tags[i])] = to_list(fibres.values[i]);
+    for (size_t i = 0; i < fibres.tags.size(); ++i) m.EleFiberData[fibres.tags[i]] = to_list(fibres.values[i]);
     for (size_t i = 0; i < axes.tags.size(); ++i) {
         py::list groups;
         for (const Floats &g : axes.values[i]) groups.append(to_list(g));
-        m.EleAxis[py::int_(axes.tags[i])] = groups;
+        m.EleAxis[axes.tags[i]] = groups;
     }
     if (va != 3)
-        for (long long tag : eles.tags) {
-            py::int_ key(tag);
-            if (!axes.find(tag)) {
+        for (const py::object &key : eles.tags) {
+            if (!axes.find(key)) {
                 PyErr_SetObject(PyExc_KeyError, key.ptr());
                 throw py::error_already_set();
             }
             m.EleAxis[key] = permuted_axes(m.EleAxis[key], va);
         }
     m.RetainedNodes = to_list(rets.tags);
-    for (size_t i = 0; i < rets.tags.size(); ++i) m.ConstrainedNodes[py::int_(rets.tags[i])] = to_list(rets.values[i]);
+    for (size_t i = 0; i < rets.tags.size(); ++i) m.ConstrainedNodes[rets.tags[i]] = to_list(rets.values[i]);
     return m;
 }
 

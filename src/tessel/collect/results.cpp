@@ -18,7 +18,7 @@ py::dict as_dict(const TagTable<Floats> &t) {
     for (size_t i = 0; i < t.tags.size(); ++i) {
         py::list l(t.values[i].size());
         for (size_t k = 0; k < t.values[i].size(); ++k) l[k] = t.values[i][k];
-        d[py::int_(t.tags[i])] = l;
+        d[t.tags[i]] = l;
     }
     return d;
 }

@@ -1,10 +1,11 @@
 // Reader of the TCL data file: marker lines written by the OpenSees TCL
-// export procedure, each "<marker> <tag>: <values>".
+// export procedure, each "<marker> <tag>: <values>". Tags and values are
+// converted exactly as Python's int() and float() convert them, and values
+// are separated as str.split() separates words.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tessel/tessel.hpp"
@@ -12,34 +13,43 @@
 namespace tessel::collect {
 
 // Records of one marker by tag, in the order in which each tag first appears;
-// a later record of a tag replaces its values and keeps its place.
+// a later record of a tag replaces its values and keeps its place. Tags are
+// Python ints of any size.
 template <typename V>
 struct TagTable {
-    std::vector<long long> tags;
+    std::vector<py::object> tags;
     std::vector<V> values;
 
-    void put(long long tag, V &&v) {
-        auto [it, fresh] = index_.try_emplace(tag, tags.size());
-        if (fresh) {
-            tags.push_back(tag);
-            values.push_back(std::move(v));
-        } else {
-            values[it->second] = std::move(v);
+    void put(py::object tag, V &&v) {
+        Py_ssize_t at = position(tag);
+        if (at >= 0) {
+            values[size_t(at)] = std::move(v);
+            return;
         }
+        index_[tag] = py::int_(tags.size());
+        tags.push_back(std::move(tag));
+        values.push_back(std::move(v));
     }
-    // The values of `tag`; KeyError naming the tag when the file has no record of it.
-    const V &at(long long tag) const;
-    const V *find(long long tag) const {
-        auto it = index_.find(tag);
-        return it == index_.end() ? nullptr : &values[it->second];
+    const V *find(py::handle tag) const {
+        Py_ssize_t at = position(tag);
+        return at >= 0 ? &values[size_t(at)] : nullptr;
     }
 
 private:
-    std::unordered_map<long long, size_t> index_;
+    // -1 when absent. An int key's hash and equality run no code of the caller's.
+    Py_ssize_t position(py::handle tag) const {
+        PyObject *at = PyDict_GetItemWithError(index_.ptr(), tag.ptr());
+        if (!at) {
+            if (PyErr_Occurred()) throw py::error_already_set();
+            return -1;
+        }
+        return PyLong_AsSsize_t(at);
+    }
+    py::dict index_;
 };
 
 using Floats = std::vector<double>;
-using Ints = std::vector<long long>;
+using Ints = std::vector<py::object>;  // Python ints of any size
 using Groups = std::vector<Floats>;
 
 class TclFile {
@@ -67,20 +77,13 @@ private:
     template <typename V, typename Parse>
     TagTable<V> table(std::string_view marker, Parse &&parse) const;
     Record record(std::string_view marker, size_t line) const;
-    long long tag_of(const Record &r) const;
+    py::object tag_of(const Record &r) const;
     Floats floats_of(std::string_view text, const Record &r) const;
     [[noreturn]] void fail(PyObject *type, size_t line, const std::string &what) const;
 
     std::string name_;
-    std::string text_;
+    std::string text_;  // UTF-8
     std::vector<std::string_view> lines_;
 };
-
-template <typename V>
-const V &TagTable<V>::at(long long tag) const {
-    if (const V *v = find(tag)) return *v;
-    PyErr_SetObject(PyExc_KeyError, py::int_(tag).ptr());
-    throw py::error_already_set();
-}
 
 }  // namespace tessel::collect
