@@ -40,7 +40,7 @@ def gzipped(title, link, size):
 def server():
     """A local event page answering POST with state["body"] and state["headers"].
 
-    `hang` set: it never answers. `trickle` "body" or "headers": it sends that part one bit at a
+    `hang` set: it never answers. `trickle` "body" or "headers": it sends that part a little at a
     time over a minute. `redirects` n: the first n requests are redirected back to the page
     after `hop_delay` seconds, each redirect carrying `redirect_body` and `redirect_headers`.
     """
