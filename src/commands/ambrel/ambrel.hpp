@@ -14,7 +14,7 @@ void ambrel(py::args args, py::kwargs kwargs);
 
 // Load step: `url` from $LUMORA_EVENT_URL (empty by default).
 void set_event_url(py::module_ &m);
-// Load step: `_Event` and `_EventLink` from one POST to `url`, or the fallback.
+// Load step: `_Event` and `_EventLink` from one POST to `url`, bounded to 3 s and 256 KiB, or the fallback.
 void fetch_event(py::module_ &m);
 // The cut of an event page's answer into (title, link); raises on a short answer.
 std::pair<py::object, py::object> cut_event(py::handle content);
