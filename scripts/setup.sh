@@ -87,7 +87,7 @@ mkdir -p build
 log=build/setup.log
 set +e
 "$py" -m pip install -v --no-deps --no-build-isolation --config-settings=build-dir="build/{wheel_tag}" . 2>&1 \
-  | tee "$log" | { grep --line-buffered -E '^ *\[[0-9]+/[0-9]+\] ' || true; }
+  | tee "$log" | { grep --line-buffered -E '^ *\[[1-9][0-9]*/[0-9]+\] ' || true; }
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ]; then
