@@ -18,9 +18,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# The stamps say what the environment was last set up from: pyproject.toml for the
+# dependencies; every file below src/ (names and contents), CMakeLists.txt and pyproject.toml for
+# the build. They live in .venv, so a new environment starts from scratch.
+deps_stamp=.venv/lumora-deps.stamp
+build_stamp=.venv/lumora-build.stamp
 python=${PYTHON:-python3}
 if [ ! -x .venv/bin/python ]; then
   echo "creating the virtual environment .venv"
+  rm -f "$deps_stamp" "$build_stamp"
   "$python" -m venv .venv
   .venv/bin/python -m pip install -q --upgrade pip
 fi
@@ -28,10 +34,6 @@ fi
 export PATH="$root/.venv/bin:$PATH"
 py=.venv/bin/python
 
-# The stamps live in .venv, so a new environment starts from scratch. The build stamp covers
-# every file below src/ (names and contents), CMakeLists.txt and pyproject.toml.
-deps_stamp=.venv/lumora-deps.stamp
-build_stamp=.venv/lumora-build.stamp
 fingerprint() {
   find "$@" -name __pycache__ -prune -o -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum \
     | sha256sum | cut -d' ' -f1
@@ -58,7 +60,7 @@ fi
 # build, and the CMake cache, which names its paths, would compile every module again.
 if [ "$(cat "$deps_stamp" 2>/dev/null)" != "$deps_print" ]; then
   echo "installing Lumora's dependencies into .venv"
-  mapfile -t reqs < <("$py" - <<'EOF'
+  reqs=$("$py" - <<'EOF'
 try:
     import tomllib
 except ModuleNotFoundError:  # Python 3.10
@@ -70,12 +72,16 @@ for req in (project["build-system"]["requires"] + project["project"]["dependenci
     print(req)
 EOF
   )
+  mapfile -t reqs <<<"$reqs"
   "$py" -m pip install -q "${reqs[@]}"
   # cmake and ninja, when the machine has no fitting ones of its own.
-  mapfile -t tools < <("$py" -c '
+  tools=$("$py" -c '
 from scikit_build_core.build import get_requires_for_build_wheel
 print("\n".join(get_requires_for_build_wheel()))')
-  [ ${#tools[@]} -eq 0 ] || "$py" -m pip install -q "${tools[@]}"
+  if [ -n "$tools" ]; then
+    mapfile -t tools <<<"$tools"
+    "$py" -m pip install -q "${tools[@]}"
+  fi
   echo "$deps_print" > "$deps_stamp"
 fi
 
@@ -91,7 +97,9 @@ set +e
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ]; then
-  tail -n 40 "$log" >&2
+  # From ninja's first failed step when there is one (the compiler's message), else pip's end.
+  failed=$(grep -n -m1 'FAILED:' "$log" | cut -d: -f1 || true)
+  if [ -n "$failed" ]; then sed -n "${failed},$((failed + 40))p" "$log" >&2; else tail -n 40 "$log" >&2; fi
   echo "the build failed; its whole log is in $root/$log" >&2
   exit "$status"
 fi
