@@ -6,6 +6,7 @@ A case that reaches freed or foreign memory instead crashes the test run (or, un
 AddressSanitizer, reports the bad access).
 """
 
+import json
 import math
 
 import pytest
@@ -38,7 +39,7 @@ class Num:
             self.hook()
 
     def _new(self, v):
-        n = Num(v)
+        n = type(self)(v)
         n.hook, n.on = self.hook, self.on
         return n
 
@@ -59,9 +60,11 @@ class Num:
     __radd__ = __add__
 
     def __sub__(self, o):
+        self._run("sub")
         return self._new(self.v - self._v(o))
 
     def __rsub__(self, o):
+        self._run("sub")
         return self._new(self._v(o) - self.v)
 
     def __mul__(self, o):
@@ -116,9 +119,11 @@ class HookFloat(float):
 
 # ---------------------------------------------------------------- model data: element node lists
 
-def element_list_changed_by(where, change):
-    """_GetOpsData on a stored two-node element whose node list `ele` is changed by a tag's
-    __hash__, a tag's __eq__ or a coordinate's __float__ while the C++ loop reads it."""
+@pytest.mark.parametrize("where", ["hash", "eq", "float"])
+@pytest.mark.parametrize("change", ["extend", "clear"])
+def test_element_nodes_changed_while_collected(where, change):
+    """A stored two-node element whose node list is changed by a tag's __hash__, a tag's __eq__
+    or a coordinate's __float__ while _GetOpsData reads it."""
     ele = []
     act = {"extend": lambda: ele.extend([2] * 64), "clear": ele.clear}[change]
     x = 0.0
@@ -131,14 +136,9 @@ def element_list_changed_by(where, change):
         x = Num(0.0, act, on="float")
     Gantrel.BaseData({1: [x, 0.0, 0.0], 2: [0.0, 0.0, 3.0]}, {1: ele})
     d = _Tessel._GetOpsData("")
+    # the element is classified by its nodes as they were when it was read
     assert d["TwoHeadElements"] == [1] and d["Ave2HEleLength"] == 3.0
     assert d["EleTagNodes"][1] is ele
-
-
-@pytest.mark.parametrize("where", ["hash", "eq", "float"])
-@pytest.mark.parametrize("change", ["extend", "clear"])
-def test_element_nodes_changed_while_collected(where, change):
-    element_list_changed_by(where, change)
 
 
 def test_fixed_dofs_changed_by_their_own_eq():
@@ -149,35 +149,50 @@ def test_fixed_dofs_changed_by_their_own_eq():
     assert _Tessel._GetOpsData("")["FixedNodesDoFs"] == {1: [1]}
 
 
-# ---------------------------------------------------------------- results, eigen data, stored model
+# ---------------------------------------------------------------- one hostile object per walk
 
-def displaced_node_list_emptied():
-    tags = [1, 2]
+def stored_line(**extra):
+    """The model data of a stored two-node element, with entries replaced by `extra`."""
     Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})
-    disp = [0.5, 0.0, 0.0]
+    return dict(_Tessel._GetOpsData(""), **extra)
+
+
+def disp_scale_empties_tags():
+    tags, disp = [1, 2], [0.5, 0.0, 0.0]
+    d = stored_line(NodesTags=tags)
     Gantrel.DispData({1: disp, 2: [0.0, 0.0, 0.0]})
-    d = dict(_Tessel._GetOpsData(""), NodesTags=tags)
     r = _Tessel._GetOpsDisp(d, Num(2, lambda: (tags.clear(), disp.clear()), on="mul"))
     return {t: float(v[0]) for t, v in r["NodeCoordDispDict"].items()}
 
 
-def eigen_setup(vector, tags=(1, 2)):
-    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})
+def disp_coords_lookup_empties_tags():
+    tags = [1, 2]
+
+    class Coords(dict):
+        def __getitem__(self, tag):
+            xyz = dict.__getitem__(self, tag)
+            tags.clear()
+            self.clear()
+            return xyz
+
+    d = stored_line(NodesTags=tags)
+    d["NodeCoordDict"] = Coords(d["NodeCoordDict"])
+    Gantrel.DispData({1: [0.1, 0.0, 0.0], 2: [0.0, 0.0, 0.0]})
+    return _Tessel._GetOpsDisp(d)["NodeCoordDispDict"]
+
+
+def eigens(vector, scale=1):
+    d = stored_line(NodesTags=[1, 2])
     Gantrel.EigenData([1], [{1: vector, 2: [0.0, 0.0, 0.0]}], [4.0])
-    return dict(_Tessel._GetOpsData(""), NodesTags=list(tags))
+    if scale == "empties tags":
+        scale = Num(1, d["NodesTags"].clear, on="str")
+    return _Tessel._GetOpsEigens(d, 1, 3, scale)["NodesEigenDict"]
 
 
 def mode_vector_changed_by_float(change):
     vector = []
     vector += [Num(0.5, lambda: change(vector), on="float"), 0.0, 0.0]
-    r = _Tessel._GetOpsEigens(eigen_setup(vector), 1, 3, 1)
-    return r["NodesEigenDict"][1]
-
-
-def node_tags_emptied_by_str():
-    d = eigen_setup([0.5, 0.0, 0.0])
-    r = _Tessel._GetOpsEigens(d, 1, 3, Num(1, d["NodesTags"].clear, on="str"))
-    return list(r["NodesEigenDict"])
+    return eigens(vector)[1]
 
 
 def eigen_value_keys_changed(change):
@@ -196,7 +211,7 @@ def eigen_data_lists_emptied():
     Gantrel.EigenData(modes, vectors, values)
 
 
-def node_tags_emptied_by_hash():
+def eigen_data_tags_emptied():
     Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 0.0]}, {})
     obj = Gantrel._objs.BaseDataObj
     tags = obj.nodeTagsList
@@ -205,23 +220,58 @@ def node_tags_emptied_by_hash():
     return obj.nodeEigenvectorDict
 
 
+def shell_test_lists_emptied():
+    X, Y, Z = [], [0.0, 0.0, 1.0, 1.0], [0.0] * 4
+    X += [Num(0.0), Num(1.0, lambda: (X.clear(), Y.clear(), Z.clear()), on="sub"), Num(1.0), Num(0.0)]
+    return _Tessel._isShell(X, Y, Z)
+
+
+CUBE = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+
+
+def faces_inputs_emptied(function, count):
+    """A face function whose first tag's __hash__ empties both the tag list and the coordinates."""
+    coords = {t: [float(c) for c in xyz] for t, xyz in enumerate(CUBE[:count], 1)}
+    tags = []
+    tags += [Tag(1, on_hash=lambda: (tags.clear(), coords.clear()))] + list(range(2, count + 1))
+    return getattr(_Tessel, function)(coords, tags)
+
+
+def triangulated_points_emptied():
+    points = []
+
+    class X(float):
+        def __eq__(self, o):
+            points.clear()
+            return float(self) == o
+
+        __hash__ = float.__hash__
+
+    points += [[X(0.0), 0.0, 0.0], [1.0, 0.0, 0.0], [1.0, 1.0, 0.0], [0.0, 1.0, 0.0]]
+    return len(_Tessel.ShellSimplices(points))
+
+
 CASES = {
-    # a scale factor whose __mul__ empties the node tags and the displacement being read
-    "disp-mul-empties-tags": (displaced_node_list_emptied, {1: 1.0}),
-    # the check for NaN reads the vector as it was; the scene vector reads it as it is now
+    # _GetOpsDisp and _GetOpsEigens walk NodesTags and read each node's vector
+    "disp-scale-mul-empties-tags": (disp_scale_empties_tags, {1: 1.0}),
+    "disp-coords-getitem-empties-tags": (disp_coords_lookup_empties_tags, {1: (0.1, 0.0, 0.0)}),
+    # the test for NaN reads the vector as it was; the scene vector reads it as it is now
     "eigens-float-grows-vector": (
         lambda: mode_vector_changed_by_float(lambda v: v.extend([1.0] * 64)), (0.5, 0.0, 0.0)),
-    "eigens-float-empties-vector": (
-        lambda: mode_vector_changed_by_float(lambda v: v.clear()), (0.0, 0.0, 0.0)),
-    "eigens-str-empties-tags": (node_tags_emptied_by_str, [1]),
-    "eigen-eq-deletes-other-key": (
-        lambda: eigen_value_keys_changed(lambda d: d.pop(3)), RuntimeError),
-    "eigen-eq-deletes-own-key": (
-        lambda: eigen_value_keys_changed(lambda d: d.pop(1)), RuntimeError),
-    "eigen-eq-replaces-value": (
-        lambda: eigen_value_keys_changed(lambda d: d.update({3: "z"})), ["a", "b"]),
+    "eigens-float-empties-vector": (lambda: mode_vector_changed_by_float(list.clear), (0.0, 0.0, 0.0)),
+    "eigens-str-empties-tags": (lambda: list(eigens([0.5, 0.0, 0.0], "empties tags")), [1]),
+    # the stored model's eigen() walks its eigenvalue dict as Python's dict iteration does
+    "eigen-eq-deletes-other-key": (lambda: eigen_value_keys_changed(lambda d: d.pop(3)), RuntimeError),
+    "eigen-eq-deletes-own-key": (lambda: eigen_value_keys_changed(lambda d: d.pop(1)), RuntimeError),
+    "eigen-eq-replaces-value": (lambda: eigen_value_keys_changed(lambda d: d.update({3: "z"})), ["a", "b"]),
+    # EigenData walks its three lists in step, and nodeTagsList for each mode
     "EigenData-mode-hash-empties-lists": (eigen_data_lists_emptied, IndexError),
-    "EigenData-tag-hash-empties-tags": (node_tags_emptied_by_hash, {(1, 5): [1.0]}),
+    "EigenData-tag-hash-empties-tags": (eigen_data_tags_emptied, {(1, 5): [1.0]}),
+    # the geometry kit's Python roads index the caller's lists afresh at each step
+    "isShell-sub-empties-lists": (shell_test_lists_emptied, IndexError),
+    "FindSidePlates-hash-empties-inputs": (lambda: faces_inputs_emptied("_FindSidePlates", 8), []),
+    "SortPremeterNodes-hash-empties-inputs": (lambda: faces_inputs_emptied("_SortPremeterNodes", 4), KeyError),
+    "ShellSimplices-eq-empties-points": (triangulated_points_emptied, 2),
 }
 
 
@@ -235,7 +285,28 @@ def test_hostile_result_or_exception(case):
         assert run() == expected
 
 
-# ---------------------------------------------------------------- geometry kit
+def test_recorded_step_keys_empty_their_record(monkeypatch):
+    class Key:
+        def __init__(self, name, record):
+            self.name, self.record = name, record
+
+        def __index__(self):
+            self.record.clear()
+            return int(self.name)
+
+    class Json:
+        def loads(self, text):
+            record = {}
+            record.update({Key(k, record): v for k, v in json.loads(text).items()})
+            return record
+
+    with open("HalcRecorder.txt", "w") as f:
+        f.write('{"1": [1, 2], "2": [3, 4]}%%')
+    monkeypatch.setattr(Kinora, "_json", Json())
+    # a record that a rebound json gave is walked through its items(), as Python walks them
+    with pytest.raises(RuntimeError, match="dictionary changed size during iteration"):
+        Kinora._RecorderReadStepListAll()
+
 
 def test_nvec_python_road_list_changed_while_cut(monkeypatch):
     kept = []
