@@ -50,10 +50,11 @@ py::list eigen(py::handle self, py::handle mode) {
         if (!found) throw py::error_already_set();
         Py_DECREF(found);
     }
-    for (auto item : d) {
-        out.append(item.second);
-        if (lumora::eq(item.first, mode)) break;
-    }
+    // A key's __eq__ may change the dict: the walk keeps what it reads alive.
+    lumora::for_each_item(d, [&](py::handle key, py::handle value) {
+        out.append(value);
+        return !lumora::eq(key, mode);
+    });
     return out;
 }
 

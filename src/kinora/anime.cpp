@@ -95,7 +95,9 @@ private:
     void collect(py::handle result, py::list &numbers, py::list &traces) const {
         auto [tnames, tdata] = unpack_pair(result);
         py::list names = py::list(tnames);
-        for (py::handle name : names) {
+        // Walked as Python walks a list, item by item and owned: the lookups below run the
+        // names' own __hash__ and __eq__, which may change the list (when it is TName itself).
+        for (py::handle name : py::iter(names)) {
             PyObject *at = PyDict_GetItemWithError(names_.ptr(), name.ptr());
             if (!at) {
                 if (PyErr_Occurred()) throw py::error_already_set();
@@ -205,16 +207,22 @@ py::object plot_anime(py::args args, py::kwargs kwargs) {
         StepTable table;
         py::handle name = b["recorderfilename"];
         py::list given;  // the steps of a rebound reader, as it gave them
-        if (G.unchanged("_RecorderReadStepListAll"))
-            read_step_table(name, table);
-        else
+        const bool rebound = !G.unchanged("_RecorderReadStepListAll");
+        if (rebound)
             given = py::list(G.get("_RecorderReadStepListAll")(name));
-        std::size_t n = given.empty() ? table.size() : given.size();
+        else
+            read_step_table(name, table);
+        // A rebound reader's list is walked as Python walks a list, its length read before
+        // each step: the Update functions the frames call may change it.
+        auto more = [&](std::size_t k) {
+            return rebound ? k < std::size_t(PyList_GET_SIZE(given.ptr())) : k < table.size();
+        };
+        std::size_t n = rebound ? given.size() : table.size();
         py::object bar = py::module_::import("tqdm").attr("tqdm")("total"_a = n);
         lumora::PauseCycleCollector pause;
         try {
-            for (std::size_t k = 0; k < n; ++k) {
-                py::object record = given.empty() ? py::object(table.step(k)) : py::object(given[k]);
+            for (std::size_t k = 0; more(k); ++k) {
+                py::object record = rebound ? py::object(given[k]) : py::object(table.step(k));
                 py::object frame = player.frame(record, (long long)k);
                 if (frame.is_none()) {
                     bar.attr("close")();

@@ -49,12 +49,16 @@ PyObject *displaced(PyObject *X, PyObject *s, PyObject *d) {
     return PyNumber_Add(X, product.ptr());
 }
 
-// seq[k]: borrowed straight from an exact list or tuple, else Python's own indexing (with its
-// IndexError), kept alive by `keep`.
+// seq[k]: straight from an exact list or tuple, else Python's own indexing (with its
+// IndexError); held by `keep` either way, since the arithmetic that follows may run Python
+// code that empties the sequence.
 PyObject *item(PyObject *seq, Py_ssize_t k, py::object &keep) {
-    if (PyList_CheckExact(seq) && k < PyList_GET_SIZE(seq)) return PyList_GET_ITEM(seq, k);
-    if (PyTuple_CheckExact(seq) && k < PyTuple_GET_SIZE(seq)) return PyTuple_GET_ITEM(seq, k);
-    keep = steal(PySequence_GetItem(seq, k));
+    if (PyList_CheckExact(seq) && k < PyList_GET_SIZE(seq))
+        keep = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(seq, k));
+    else if (PyTuple_CheckExact(seq) && k < PyTuple_GET_SIZE(seq))
+        keep = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(seq, k));
+    else
+        keep = steal(PySequence_GetItem(seq, k));
     return keep.ptr();
 }
 
@@ -62,13 +66,7 @@ PyObject *item(PyObject *seq, Py_ssize_t k, py::object &keep) {
 template <typename Fn>
 void for_items(const py::object &mapping, Fn &&fn) {
     if (PyDict_Check(mapping.ptr())) {
-        Py_ssize_t pos = 0;
-        PyObject *tag, *d;
-        while (PyDict_Next(mapping.ptr(), &pos, &tag, &d)) {
-            py::object keep_tag = py::reinterpret_borrow<py::object>(tag);
-            py::object keep_d = py::reinterpret_borrow<py::object>(d);
-            fn(tag, d);
-        }
+        lumora::for_each_item(mapping, [&](const py::object &tag, const py::object &d) { fn(tag.ptr(), d.ptr()); });
         return;
     }
     for (py::handle kv : mapping.attr("items")()) {

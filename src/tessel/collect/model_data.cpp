@@ -285,7 +285,10 @@ py::dict get_ops_data(py::handle dataFile, py::handle VerticalAxis) {
     int va = vertical_axis(VerticalAxis);
     Model m = queries_source(dataFile) ? from_source(ops, va) : from_file(dataFile, va);
 
-    // One pass over the elements: distinct nodes, classes and sizes.
+    // One pass over the elements: distinct nodes, classes and sizes. Every table walked here
+    // was built by this call and reaches no Python code; the node lists inside EleTagNodes are
+    // the source's own, so each is read through a snapshot (Items), since a tag's __hash__ or a
+    // coordinate's __float__ may change it. `points` borrows coordinate lists of NodeCoordDict.
     py::dict distinct;
     py::list zero, two, shells, volumes;
     double sum2 = 0.0, sumSV = 0.0;

@@ -22,11 +22,15 @@ inline py::object call(py::handle f, py::handle a, py::handle b, py::handle c) {
     return steal(PyObject_Vectorcall(f.ptr(), args, 3, nullptr));
 }
 
-// `list(seq)`-like view of a sequence without copying a list or tuple.
+// The items of a sequence as they were when the view was made, held by the
+// view itself: a tuple is kept as it is, a list is copied into a tuple (its
+// owner may change it the moment Python code runs: a tag's __hash__, a
+// number's __float__), and any other iterable is read into a private list.
+// Sizes and borrowed items stay valid whatever Python code runs meanwhile.
 class Items {
 public:
     explicit Items(py::handle seq, const char *what = "expected a sequence")
-        : seq_(steal(PySequence_Fast(seq.ptr(), what))) {}
+        : seq_(steal(PyList_CheckExact(seq.ptr()) ? PyList_AsTuple(seq.ptr()) : PySequence_Fast(seq.ptr(), what))) {}
     Py_ssize_t size() const { return PySequence_Fast_GET_SIZE(seq_.ptr()); }
     PyObject *operator[](Py_ssize_t i) const { return PySequence_Fast_ITEMS(seq_.ptr())[i]; }
     py::object get(Py_ssize_t i) const { return py::reinterpret_borrow<py::object>((*this)[i]); }

@@ -234,7 +234,9 @@ py::object nvec_py(py::handle P, py::handle a, py::handle L) {
     if (Py::int_is_zero(vs, 10000)) return py::int_(0);
     const py::int_ scale(10000000000LL);
     py::list out;
-    for (py::handle c : v) {
+    // Walked as a Python for loop walks it: the list went to _VecSize, which may keep it,
+    // and the arithmetic below may run Python code that changes it.
+    for (py::handle c : py::iter(v)) {
         PyObject *i = PyNumber_Long((py::reinterpret_borrow<py::object>(c) / vs * scale).ptr());
         if (!i) throw py::error_already_set();
         out.append(py::reinterpret_steal<py::object>(i) / scale);

@@ -1,0 +1,434 @@
+"""Python code run from inside a C++ walk (a tag's __hash__ or __eq__, a number's __float__,
+__mul__ or __str__, a rebound module function) that changes the containers being walked.
+
+Each case ends as the Python it stands for would end: with a value or a Python exception.
+A case that reaches freed or foreign memory instead crashes the test run (or, under
+AddressSanitizer, reports the bad access).
+"""
+
+import json
+import math
+
+import pytest
+from collect_models import Source, use
+
+from lumora import Gantrel, Kinora, _Tessel
+
+
+def once(fn):
+    """`fn`, run on the first call only."""
+    done = []
+
+    def run():
+        if not done:
+            done.append(True)
+            fn()
+
+    return run
+
+
+class Num:
+    """A number that is no float: float(), int(), arithmetic and str() all run Python code.
+    The operation named `on` first runs `hook` (once); results carry the hook along."""
+
+    def __init__(self, v, hook=None, on=None):
+        self.v, self.hook, self.on = v, hook and once(hook), on
+
+    def _run(self, op):
+        if self.hook and op == self.on:
+            self.hook()
+
+    def _new(self, v):
+        n = type(self)(v)
+        n.hook, n.on = self.hook, self.on
+        return n
+
+    @staticmethod
+    def _v(o):
+        return o.v if isinstance(o, Num) else o
+
+    def __float__(self):
+        self._run("float")
+        return float(self.v)
+
+    def __int__(self):
+        return int(self.v)
+
+    def __add__(self, o):
+        return self._new(self.v + self._v(o))
+
+    __radd__ = __add__
+
+    def __sub__(self, o):
+        self._run("sub")
+        return self._new(self.v - self._v(o))
+
+    def __rsub__(self, o):
+        self._run("sub")
+        return self._new(self._v(o) - self.v)
+
+    def __mul__(self, o):
+        self._run("mul")
+        return self._new(self.v * self._v(o))
+
+    __rmul__ = __mul__
+
+    def __truediv__(self, o):
+        self._run("truediv")
+        return self._new(self.v / self._v(o))
+
+    def __round__(self, digits=None):
+        return self._new(round(self.v, digits))
+
+    def __str__(self):
+        self._run("str")
+        return str(self.v)
+
+
+class Tag(int):
+    """An int tag whose __hash__ or __eq__ first runs its hook (once)."""
+
+    def __new__(cls, v, on_hash=None, on_eq=None):
+        t = super().__new__(cls, v)
+        t.on_hash, t.on_eq = on_hash and once(on_hash), on_eq and once(on_eq)
+        return t
+
+    def __hash__(self):
+        if self.on_hash:
+            self.on_hash()
+        return int.__hash__(self)
+
+    def __eq__(self, o):
+        if self.on_eq:
+            self.on_eq()
+        return int(self) == o
+
+
+class HookFloat(float):
+    """A float whose reflected product (`scale_factor * d`) first runs `hook` (once)."""
+
+    def __new__(cls, v, hook):
+        f = super().__new__(cls, v)
+        f.hook = once(hook)
+        return f
+
+    def __rmul__(self, o):
+        self.hook()
+        return float(self) * o
+
+
+# ---------------------------------------------------------------- model data: element node lists
+
+@pytest.mark.parametrize("where", ["hash", "eq", "float"])
+@pytest.mark.parametrize("change", ["extend", "clear"])
+def test_element_nodes_changed_while_collected(where, change):
+    """A stored two-node element whose node list is changed by a tag's __hash__, a tag's __eq__
+    or a coordinate's __float__ while _GetOpsData reads it."""
+    ele = []
+    act = {"extend": lambda: ele.extend([2] * 64), "clear": ele.clear}[change]
+    x = 0.0
+    if where == "hash":
+        ele += [Tag(1, on_hash=act), 2]
+    elif where == "eq":
+        ele += [Tag(1, on_eq=act), 2]
+    else:
+        ele += [1, 2]
+        x = Num(0.0, act, on="float")
+    Gantrel.BaseData({1: [x, 0.0, 0.0], 2: [0.0, 0.0, 3.0]}, {1: ele})
+    d = _Tessel._GetOpsData("")
+    # the element is classified by its nodes as they were when it was read
+    assert d["TwoHeadElements"] == [1] and d["Ave2HEleLength"] == 3.0
+    assert d["EleTagNodes"][1] is ele
+
+
+def test_fixed_dofs_changed_by_their_own_eq():
+    dofs = []
+    dofs += [Tag(1, on_eq=dofs.clear), 2, 3]
+    use(Source({1: [0.0, 0.0], 2: [1.0, 0.0]}, {7: [1, 2]}, fixed={1: dofs}))
+    # walked as Python walks a list: the loop ends where the list now ends
+    assert _Tessel._GetOpsData("")["FixedNodesDoFs"] == {1: [1]}
+
+
+# ---------------------------------------------------------------- one hostile object per walk
+
+def stored_line(**extra):
+    """The model data of a stored two-node element, with entries replaced by `extra`."""
+    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})
+    return dict(_Tessel._GetOpsData(""), **extra)
+
+
+def disp_scale_empties_tags():
+    tags, disp = [1, 2], [0.5, 0.0, 0.0]
+    d = stored_line(NodesTags=tags)
+    Gantrel.DispData({1: disp, 2: [0.0, 0.0, 0.0]})
+    r = _Tessel._GetOpsDisp(d, Num(2, lambda: (tags.clear(), disp.clear()), on="mul"))
+    return {t: float(v[0]) for t, v in r["NodeCoordDispDict"].items()}
+
+
+def disp_coords_lookup_empties_tags():
+    tags = [1, 2]
+
+    class Coords(dict):
+        def __getitem__(self, tag):
+            xyz = dict.__getitem__(self, tag)
+            tags.clear()
+            self.clear()
+            return xyz
+
+    d = stored_line(NodesTags=tags)
+    d["NodeCoordDict"] = Coords(d["NodeCoordDict"])
+    Gantrel.DispData({1: [0.1, 0.0, 0.0], 2: [0.0, 0.0, 0.0]})
+    return _Tessel._GetOpsDisp(d)["NodeCoordDispDict"]
+
+
+def eigens(vector, scale=1):
+    d = stored_line(NodesTags=[1, 2])
+    Gantrel.EigenData([1], [{1: vector, 2: [0.0, 0.0, 0.0]}], [4.0])
+    if scale == "empties tags":
+        scale = Num(1, d["NodesTags"].clear, on="str")
+    return _Tessel._GetOpsEigens(d, 1, 3, scale)["NodesEigenDict"]
+
+
+def mode_vector_changed_by_float(change):
+    vector = []
+    vector += [Num(0.5, lambda: change(vector), on="float"), 0.0, 0.0]
+    return eigens(vector)[1]
+
+
+def eigen_value_keys_changed(change):
+    Gantrel.BaseData({1: [0.0, 0.0, 0.0]}, {})
+    obj = Gantrel._objs.BaseDataObj
+    values = {}
+    values.update({Tag(1, on_eq=lambda: change(values)): "a", 2: "b", 3: "c"})
+    obj.eigenValuesDict = values
+    return obj.eigen(2)
+
+
+def eigen_data_lists_emptied():
+    Gantrel.BaseData({1: [0.0, 0.0, 0.0]}, {})
+    modes, vectors, values = [], [{1: [1.0]}, {1: [2.0]}], [1.0, 2.0]
+    modes += [Tag(1, on_hash=lambda: (vectors.clear(), values.clear())), 2]
+    Gantrel.EigenData(modes, vectors, values)
+
+
+def eigen_data_tags_emptied():
+    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 0.0]}, {})
+    obj = Gantrel._objs.BaseDataObj
+    tags = obj.nodeTagsList
+    tags[0] = Tag(1, on_hash=tags.clear)
+    Gantrel.EigenData([5], [{1: [1.0], 2: [2.0]}], [3.0])
+    return obj.nodeEigenvectorDict
+
+
+def shell_test_lists_emptied():
+    X, Y, Z = [], [0.0, 0.0, 1.0, 1.0], [0.0] * 4
+    X += [Num(0.0), Num(1.0, lambda: (X.clear(), Y.clear(), Z.clear()), on="sub"), Num(1.0), Num(0.0)]
+    return _Tessel._isShell(X, Y, Z)
+
+
+CUBE = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+
+
+def faces_inputs_emptied(function, count):
+    """A face function whose first tag's __hash__ empties both the tag list and the coordinates."""
+    coords = {t: [float(c) for c in xyz] for t, xyz in enumerate(CUBE[:count], 1)}
+    tags = []
+    tags += [Tag(1, on_hash=lambda: (tags.clear(), coords.clear()))] + list(range(2, count + 1))
+    return getattr(_Tessel, function)(coords, tags)
+
+
+def triangulated_points_emptied():
+    points = []
+
+    class X(float):
+        def __eq__(self, o):
+            points.clear()
+            return float(self) == o
+
+        __hash__ = float.__hash__
+
+    points += [[X(0.0), 0.0, 0.0], [1.0, 0.0, 0.0], [1.0, 1.0, 0.0], [0.0, 1.0, 0.0]]
+    return len(_Tessel.ShellSimplices(points))
+
+
+CASES = {
+    # _GetOpsDisp and _GetOpsEigens walk NodesTags and read each node's vector
+    "disp-scale-mul-empties-tags": (disp_scale_empties_tags, {1: 1.0}),
+    "disp-coords-getitem-empties-tags": (disp_coords_lookup_empties_tags, {1: (0.1, 0.0, 0.0)}),
+    # the test for NaN reads the vector as it was; the scene vector reads it as it is now
+    "eigens-float-grows-vector": (
+        lambda: mode_vector_changed_by_float(lambda v: v.extend([1.0] * 64)), (0.5, 0.0, 0.0)),
+    "eigens-float-empties-vector": (lambda: mode_vector_changed_by_float(list.clear), (0.0, 0.0, 0.0)),
+    "eigens-str-empties-tags": (lambda: list(eigens([0.5, 0.0, 0.0], "empties tags")), [1]),
+    # the stored model's eigen() walks its eigenvalue dict as Python's dict iteration does
+    "eigen-eq-deletes-other-key": (lambda: eigen_value_keys_changed(lambda d: d.pop(3)), RuntimeError),
+    "eigen-eq-deletes-own-key": (lambda: eigen_value_keys_changed(lambda d: d.pop(1)), RuntimeError),
+    "eigen-eq-replaces-value": (lambda: eigen_value_keys_changed(lambda d: d.update({3: "z"})), ["a", "b"]),
+    # EigenData walks its three lists in step, and nodeTagsList for each mode
+    "EigenData-mode-hash-empties-lists": (eigen_data_lists_emptied, IndexError),
+    "EigenData-tag-hash-empties-tags": (eigen_data_tags_emptied, {(1, 5): [1.0]}),
+    # the geometry kit's Python roads index the caller's lists afresh at each step
+    "isShell-sub-empties-lists": (shell_test_lists_emptied, IndexError),
+    "FindSidePlates-hash-empties-inputs": (lambda: faces_inputs_emptied("_FindSidePlates", 8), []),
+    "SortPremeterNodes-hash-empties-inputs": (lambda: faces_inputs_emptied("_SortPremeterNodes", 4), KeyError),
+    "ShellSimplices-eq-empties-points": (triangulated_points_emptied, 2),
+}
+
+
+@pytest.mark.parametrize("case", CASES)
+def test_hostile_result_or_exception(case):
+    run, expected = CASES[case]
+    if isinstance(expected, type) and issubclass(expected, Exception):
+        with pytest.raises(expected):
+            run()
+    else:
+        assert run() == expected
+
+
+def test_recorded_step_keys_empty_their_record(monkeypatch):
+    class Key:
+        def __init__(self, name, record):
+            self.name, self.record = name, record
+
+        def __index__(self):
+            self.record.clear()
+            return int(self.name)
+
+    class Json:
+        def loads(self, text):
+            record = {}
+            record.update({Key(k, record): v for k, v in json.loads(text).items()})
+            return record
+
+    with open("HalcRecorder.txt", "w") as f:
+        f.write('{"1": [1, 2], "2": [3, 4]}%%')
+    monkeypatch.setattr(Kinora, "_json", Json())
+    # a record that a rebound json gave is walked through its items(), as Python walks them
+    with pytest.raises(RuntimeError, match="dictionary changed size during iteration"):
+        Kinora._RecorderReadStepListAll()
+
+
+def test_nvec_python_road_list_changed_while_cut(monkeypatch):
+    kept = []
+
+    def size(v):
+        kept.append(v)
+        return math.sqrt(sum(float(c) ** 2 for c in v))
+
+    monkeypatch.setattr(_Tessel, "_VecSize", size)  # rebound: _NVec takes its Python road
+    a, line = [0.0, 0.0, 0.0], [1.0, 0.0, 0.0]
+    assert _Tessel._NVec([Num(0.0), Num(1.0), Num(0.0)], a, line) == [0.0, 1.0, 0.0]
+    # the first division empties the vector handed to _VecSize while it is being cut: a
+    # Python loop over that list stops after its first item
+    hostile = [Num(0.0, lambda: kept[-1].clear(), on="truediv"), Num(1.0), Num(0.0)]
+    assert _Tessel._NVec(hostile, a, line) == [0.0]
+
+
+# ---------------------------------------------------------------- the animation's steps and frames
+
+LINE = ({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})
+
+
+@pytest.fixture
+def shown(monkeypatch):
+    out = {}
+    monkeypatch.setattr(Kinora, "_iplot", lambda fig, **kw: out.update(fig=fig))
+    Gantrel.BaseData(*LINE)
+    return out
+
+
+def steps(monkeypatch, *records, before=None):
+    """The records PlotAnime plays, from a rebound reader that first runs `before`."""
+    records = list(records)
+
+    def read(name):
+        if before:
+            before()
+        return records
+
+    monkeypatch.setattr(Kinora, "_RecorderReadStepListAll", read)
+    return records
+
+
+def line_end(fig, frame):
+    """The moved end (node 2) of the two-node element in one frame."""
+    line = frame.data[[fig.data[i].name for i in frame.traces].index("TwoHeadElements")]
+    return line.x[1], line.y[1], line.z[1]
+
+
+def test_step_value_replaces_the_coordinates_it_moves(shown, monkeypatch):
+    model = {}
+    collect = Kinora._GetOpsData
+    monkeypatch.setattr(Kinora, "_GetOpsData", lambda *a, **k: model.setdefault("d", collect(*a, **k)))
+
+    def fresh(*xyz):
+        # floats that only node 2's coordinate list holds
+        model["d"]["NodeCoordDict"][2][:] = [float(str(v)) for v in xyz]
+
+    steps(monkeypatch, {1: (0,) * 6, 2: (HookFloat(0.5, lambda: fresh(7, 7, 7)), 0, 0, 0, 0, 0)},
+          before=lambda: fresh(2.5, 0, 0))
+    Kinora.PlotAnime(2)
+    fig = shown["fig"]
+    # x was read before the product replaced the coordinates; y and z after
+    assert line_end(fig, fig.frames[0]) == (3.0, 7.0, 7.0)
+
+
+@pytest.mark.parametrize("change", [
+    lambda record: record.pop(2),  # the step's dict shrinks while walked
+    lambda record: record.update({3: (0,) * 6}),  # ... or grows
+], ids=["shrinks", "grows"])
+def test_step_dict_changed_while_walked(shown, monkeypatch, change):
+    record = {}
+    record.update({1: (HookFloat(0.5, lambda: change(record)), 0, 0, 0, 0, 0), 2: (0,) * 6})
+    steps(monkeypatch, record)
+    with pytest.raises(RuntimeError, match="dictionary changed size during iteration"):
+        Kinora.PlotAnime(2)
+
+
+class Name(str):
+    """A trace name whose __hash__ first runs its hook (once)."""
+
+    def __hash__(self):
+        if getattr(self, "hook", None):
+            self.hook()
+        return str.__hash__(self)
+
+
+@pytest.mark.parametrize("change, error", [
+    (lambda names: names.extend(["NoSuchTrace"] * 64), None),
+    # TName.index(name) of a name the list no longer holds, as in Python
+    (lambda names: names.clear(), ValueError),
+], ids=["grows", "empties"])
+def test_update_names_changed_while_matched(shown, monkeypatch, change, error):
+    real = Kinora._UpdateTwoHeadElements
+
+    def update(fig, data):
+        names, traces = real(fig, data)
+        names = list(names)
+        names[0] = Name(names[0])
+        names[0].hook = once(lambda: change(names))
+        return names, traces
+
+    monkeypatch.setattr(Kinora, "_UpdateTwoHeadElements", update)
+    steps(monkeypatch, {1: (0,) * 6, 2: (1, 0, 0, 0, 0, 0)})
+    if error:
+        with pytest.raises(error, match="is not in list"):
+            Kinora.PlotAnime(2)
+    else:
+        Kinora.PlotAnime(2)
+        fig = shown["fig"]
+        assert line_end(fig, fig.frames[0]) == (2.0, 0.0, 0.0)
+
+
+def test_steps_list_emptied_by_an_update_function(shown, monkeypatch):
+    records = steps(monkeypatch, *[{1: (k, 0, 0, 0, 0, 0), 2: (0,) * 6} for k in range(3)])
+    real = Kinora._UpdateSupports
+
+    def update(fig, data):
+        records.clear()
+        return real(fig, data)
+
+    monkeypatch.setattr(Kinora, "_UpdateSupports", update)
+    Kinora.PlotAnime(2)
+    # walked as Python walks a list: no step after the list ended
+    assert [f.name for f in shown["fig"].frames] == ["frame0"]
