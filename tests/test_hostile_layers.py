@@ -20,15 +20,19 @@ def _own_globals(monkeypatch):
 
 
 class Hook:
-    """Runs `act` when called, once armed, at most `times` times."""
+    """Runs `act` when called, once armed, at most `times` times (not from inside `act`)."""
 
     def __init__(self, act, times=1):
-        self.act, self.times, self.fired, self.armed = act, times, 0, False
+        self.act, self.times, self.fired, self.armed, self.busy = act, times, 0, False, False
 
     def __call__(self):
-        if self.armed and self.fired < self.times:
+        if self.armed and not self.busy and self.fired < self.times:
             self.fired += 1
-            self.act()
+            self.busy = True
+            try:
+                self.act()
+            finally:
+                self.busy = False
 
 
 class Tag(int):
@@ -216,7 +220,8 @@ def _(d):
 @case("free-node update: a key's == adds keys to NodeCoordDispDict at every call", update("_UpdateNodes"),
       RuntimeError)
 def _(d):
-    h = Hook(lambda: d["NodeCoordDispDict"].setdefault(100 + h.fired, [0.0, 0.0, 0.0]), times=10 ** 6)
+    # each new key is hooked too: a walk that went on into the new keys would never end
+    h = Hook(lambda: d["NodeCoordDispDict"].setdefault(Tag(100 + h.fired, h), [0.0, 0.0, 0.0]), times=10 ** 5)
     tagged(d, "NodeCoordDispDict", h)
     return [h]
 
