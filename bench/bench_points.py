@@ -64,8 +64,8 @@ def partial_floor(pair):
 
 def none_gaps(v):
     """A ready column as an in-place update must hand it: None at the separator rows (NaN), since
-    a widget figure sends it to the browser as JSON, which has no NaN. A tuple stays a tuple;
-    an array becomes an object array; colours and other values are left as they are."""
+    a widget figure sends it to the browser as JSON, which has no NaN; one object array, as the
+    update hands it. Colours and other values are left as they are."""
     if isinstance(v, dict) or isinstance(v, str):
         return v
     try:
@@ -75,8 +75,6 @@ def none_gaps(v):
     gaps = np.isnan(a)
     if a.ndim != 1 or not gaps.any():
         return v
-    if isinstance(v, tuple):
-        return tuple(None if g else x for x, g in zip(v, gaps))
     o = a.astype(object)
     o[gaps] = None
     return o

@@ -99,23 +99,16 @@ namespace {
 
 bool is_nan_float(PyObject *o) { return PyFloat_Check(o) && std::isnan(PyFloat_AS_DOUBLE(o)); }
 
-// A tuple or list with None in place of every NaN float, or null when it has none.
-py::object items_without_nan(PyObject *s) {
-    const bool tuple = PyTuple_CheckExact(s);
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(s);
-    PyObject *const *v = PySequence_Fast_ITEMS(s);
-    Py_ssize_t first = 0;
-    while (first < n && !is_nan_float(v[first])) ++first;
-    if (first == n) return py::object();
-    // nothing below calls into Python, so the items stay where they are
-    py::object out = steal(tuple ? PyTuple_New(n) : PyList_New(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        PyObject *x = is_nan_float(v[i]) ? Py_None : v[i];
-        Py_INCREF(x);
-        if (tuple)
-            PyTuple_SET_ITEM(out.ptr(), i, x);
-        else
-            PyList_SET_ITEM(out.ptr(), i, x);
+// A new one-dimensional object array of n cells, each cell set by `cell(i)` to a new reference.
+template <typename Cell>
+py::array object_array(py::ssize_t n, Cell &&cell) {
+    py::array out(py::dtype("O"), std::vector<py::ssize_t>{n});
+    auto **p = static_cast<PyObject **>(out.mutable_data());
+    for (py::ssize_t i = 0; i < n; ++i) {
+        PyObject *x = cell(i);
+        PyObject *old = p[i];  // numpy may have filled the new array with None
+        p[i] = x;
+        Py_XDECREF(old);
     }
     return out;
 }
@@ -125,16 +118,22 @@ py::object items_without_nan(PyObject *s) {
 py::object gaps_as_none(py::handle v) {
     PyObject *o = v.ptr();
     if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
-        py::object clean = items_without_nan(o);
-        return clean ? clean : py::reinterpret_borrow<py::object>(v);
+        // nothing below calls into Python, so the items stay where they are
+        const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
+        PyObject *const *items = PySequence_Fast_ITEMS(o);
+        Py_ssize_t first = 0;
+        while (first < n && !is_nan_float(items[first])) ++first;
+        if (first == n) return py::reinterpret_borrow<py::object>(v);
+        return object_array(n, [&](py::ssize_t i) {
+            PyObject *x = is_nan_float(items[i]) ? Py_None : items[i];
+            Py_INCREF(x);
+            return x;
+        });
     }
     // A NumPy array, or what holds one (a pandas Series): a float column may hold NaN.
     py::object dtype;
-    if (py::isinstance<py::array>(v)) {
+    if (py::isinstance<py::array>(v) || (!PyUnicode_Check(o) && !PyDict_Check(o) && PyObject_HasAttrString(o, "dtype")))
         dtype = v.attr("dtype");
-    } else if (!PyUnicode_Check(o) && !PyDict_Check(o) && PyObject_HasAttrString(o, "dtype")) {
-        dtype = v.attr("dtype");
-    }
     if (!dtype || !py::isinstance<py::dtype>(dtype) || py::reinterpret_borrow<py::dtype>(dtype).kind() != 'f')
         return py::reinterpret_borrow<py::object>(v);
     auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(v);
@@ -145,24 +144,15 @@ py::object gaps_as_none(py::handle v) {
     py::ssize_t first = 0;
     while (first < n && !std::isnan(d[first])) ++first;
     if (first == n) return py::reinterpret_borrow<py::object>(v);
-    // One object array per column: plotly keeps it as it is (a list it would walk item by
-    // item in Python) and a widget sends it as a JSON list with null at the gaps.
-    py::array out(py::dtype("O"), std::vector<py::ssize_t>{n});
-    auto **cell = static_cast<PyObject **>(out.mutable_data());
-    for (py::ssize_t i = 0; i < n; ++i) {
-        PyObject *x;
+    return object_array(n, [&](py::ssize_t i) {
         if (std::isnan(d[i])) {
-            x = Py_None;
-            Py_INCREF(x);
-        } else {
-            x = PyFloat_FromDouble(d[i]);
-            if (!x) raise();
+            Py_INCREF(Py_None);
+            return Py_None;
         }
-        PyObject *old = cell[i];  // numpy may have filled the new array with None
-        cell[i] = x;
-        Py_XDECREF(old);
-    }
-    return std::move(out);
+        PyObject *x = PyFloat_FromDouble(d[i]);
+        if (!x) raise();
+        return x;
+    });
 }
 
 void update(py::handle fig, const Live &live, const py::dict &props) {

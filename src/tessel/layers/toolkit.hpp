@@ -93,9 +93,11 @@ py::dict selector(const Live &live);
 // handed to the browser as JSON, which has no NaN, and plotly draws None and
 // NaN alike. See `gaps_as_none`.
 void update(py::handle fig, const Live &live, const py::dict &props);
-// The value itself when it holds no NaN; else a float array or Series as an
-// object array (Python floats, None at the NaN), a tuple or list as one of its
-// own type with None at the NaN. Other values are handed back as they are.
+// The value itself when it holds no NaN; else one object array of the same
+// values with None at the NaN (a float array or Series as Python floats, a
+// tuple or list as its own items). plotly keeps an object array as it is, where
+// it would walk a tuple or list item by item in Python. Other values are handed
+// back as they are.
 py::object gaps_as_none(py::handle v);
 
 // A new trace object of plotly's graph objects, read through the module alias
