@@ -210,6 +210,15 @@ def _(d):
     return [h]
 
 
+@case("free nodes: a colour key's hash empties the colour dictionary while it is copied",
+      lambda fig, d: T._PlotNodes(fig, d, True, [], [], False, d["_colours"], {}, False), RuntimeError)
+def _(d):
+    colours = d["_colours"] = {}
+    h = Hook(lambda: colours.clear())
+    colours.update({Tag(9, h): "red", Tag(1, h): "blue", "default": "green"})
+    return [h]
+
+
 @case("free-node update: a key's == empties NodeCoordDispDict", update("_UpdateNodes"), RuntimeError)
 def _(d):
     h = Hook(lambda: d["NodeCoordDispDict"].clear())
