@@ -62,8 +62,28 @@ def partial_floor(pair):
     return lambda: [cls(**props) for cls, props in ready]
 
 
+def none_gaps(v):
+    """A ready column as an in-place update must hand it: None at the separator rows (NaN), since
+    a widget figure sends it to the browser as JSON, which has no NaN; one object array, as the
+    update hands it. Colours and other values are left as they are."""
+    if isinstance(v, dict) or isinstance(v, str):
+        return v
+    try:
+        a = np.asarray(v, dtype=float)
+    except (TypeError, ValueError):
+        return v
+    gaps = np.isnan(a)
+    if a.ndim != 1 or not gaps.any():
+        return v
+    o = a.astype(object)
+    o[gaps] = None
+    return o
+
+
 def in_place_floor(fig, calls):
-    """`calls`: (selector, {prop: ready value}) of the updates the function makes."""
+    """`calls`: (selector, {prop: ready value}) of the updates the function makes; the values
+    with their gaps as None, as the function hands them."""
+    calls = [(sel, {k: none_gaps(v) for k, v in props.items()}) for sel, props in calls]
     return lambda: [fig.update_traces(selector=sel, **props) for sel, props in calls]
 
 

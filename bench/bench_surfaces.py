@@ -102,11 +102,20 @@ def shell_floor_frame(data):
             go.Scatter3d(x=line[:, 0], y=line[:, 1], z=line[:, 2])]
 
 
+def none_gaps(a):
+    """A float column with its NaN gaps as None (an object array), as an in-place update hands it:
+    a widget figure sends it to the browser as JSON, which has no NaN."""
+    o = a.astype(object)
+    o[np.isnan(a)] = None
+    return o
+
+
 def shell_floor_in_place(fig, data):
     pts, verts, line, _, _ = shell_arrays(data, data["NodeCoordDispDict"])
     shell_floor_triangles(pts)
     fig.update_traces(x=verts[:, 0], y=verts[:, 1], z=verts[:, 2], selector=dict(name="ShellElements"))
-    fig.update_traces(x=line[:, 0], y=line[:, 1], z=line[:, 2], selector=dict(name="ShellElementsLinePoints"))
+    fig.update_traces(x=none_gaps(line[:, 0]), y=none_gaps(line[:, 1]), z=none_gaps(line[:, 2]),
+                      selector=dict(name="ShellElementsLinePoints"))
 
 
 def brick_arrays(data, coords):
@@ -158,8 +167,10 @@ def brick_floor_frame(data):
 def brick_floor_in_place(fig, data):
     pts, verts, line, _, _ = brick_arrays(data, data["NodeCoordDispDict"])
     brick_floor_triangles(pts)
-    fig.update_traces(x=verts[:, 0], y=verts[:, 1], z=verts[:, 2], selector=dict(name="FilledVolumeElements"))
-    fig.update_traces(x=line[:, 0], y=line[:, 1], z=line[:, 2], selector=dict(name="VolumeElements"))
+    fig.update_traces(x=none_gaps(verts[:, 0]), y=none_gaps(verts[:, 1]), z=none_gaps(verts[:, 2]),
+                      selector=dict(name="FilledVolumeElements"))
+    fig.update_traces(x=none_gaps(line[:, 0]), y=none_gaps(line[:, 1]), z=none_gaps(line[:, 2]),
+                      selector=dict(name="VolumeElements"))
 
 
 # ------------------------------------------------------------------ runs

@@ -39,6 +39,25 @@ def slab(ops):
     return lambda: ops.analyze(1)
 
 
+def every_layer(ops):
+    """The slab of slab() with, beside it, a stdBrick of edge 1 fixed at its base and the free
+    node 20, fixed in full: a model with every kind of layer; analyse() runs one load step."""
+    analyse = slab(ops)
+    ops.model("basic", "-ndm", 3, "-ndf", 3)
+    corners = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+    for tag, (x, y, z) in enumerate(corners, 101):
+        ops.node(tag, 5.0 + x, float(y), float(z))
+    for tag in range(101, 105):
+        ops.fix(tag, 1, 1, 1)
+    ops.nDMaterial("ElasticIsotropic", 1, 3.0e7, 0.2)
+    ops.element("stdBrick", 9, *range(101, 109), 1)
+    ops.load(107, 0.0, 0.0, -50.0)
+    ops.model("basic", "-ndm", 3, "-ndf", 6)
+    ops.node(20, -2.0, -2.0, 1.0)
+    ops.fix(20, 1, 1, 1, 1, 1, 1)
+    return analyse
+
+
 # The guarded drawing steps of the live figure and the GIF, with the line each prints on an error.
 LAYER_GUARDS = [
     ("_PlotWireShadow", "Error in Drawing Wire_Shadow model"),

@@ -1,11 +1,14 @@
+import json
+
 import numpy as np
+import pandas as pd
 import plotly.graph_objects as go
 import pytest
 from plotly.io.json import to_json_plotly
 
-from lumora import Vigilan
+from lumora import Gantrel, Vigilan, _Tessel
 
-from live_models import LAYER_GUARDS, boom, slab
+from live_models import LAYER_GUARDS, boom, every_layer, slab
 
 READ_ERROR = "Err: Error in reading data from OpenSees or TCL data file\n"
 OUTLINES = "ShellElementsLinePoints"
@@ -82,6 +85,66 @@ def test_live_figure_moves_in_place_over_steps(ops, live_state):
         for (lo0, hi0), (lo1, hi1) in zip(before, after):
             assert lo1 <= lo0 and hi1 >= hi0
     fig.to_json()
+
+
+def plain(v):
+    """A value handed to plotly as the plain Python a JSON encoder sees: arrays and Series as lists."""
+    if isinstance(v, dict):
+        return {k: plain(x) for k, x in v.items()}
+    if isinstance(v, (np.ndarray, pd.Series)):
+        return v.tolist()
+    if isinstance(v, (list, tuple)):
+        return [plain(x) for x in v]
+    return v
+
+
+LIVE_TRACES = {"ZeroElements", "Constrained", "TwoHeadElementsMiddleNodeTrace", "TwoHeadElements", "ShellElements",
+               "ShellElementsLinePoints", "FilledVolumeElements", "VolumeElements", "TransitionalSupports",
+               "RotationalSupports", "NodesTrace"}
+
+
+def test_in_place_updates_hand_the_widget_json(ops, live_state, monkeypatch):
+    # a widget sends every change to the browser as JSON, which has no NaN: the gaps between
+    # the moved lines, cones and faces must reach the figure as None
+    analyse = every_layer(ops)
+    Vigilan.VigilanObj(7, show_constrained=True, plot_legends=True)
+    fig = Vigilan._figReal
+    _Tessel._PlotNodes(fig, Vigilan._allData, False, [], [], False, {}, {}, False)
+    calls, sent = [], []
+    update = go.FigureWidget.update_traces
+    monkeypatch.setattr(go.FigureWidget, "update_traces",
+                        lambda self, *a, **kw: calls.append(kw) or update(self, *a, **kw))
+    if getattr(fig, "comm", None) is not None:
+        monkeypatch.setattr(fig.comm, "send", lambda data=None, metadata=None, buffers=None: sent.append(data))
+    analyse()
+    Vigilan.VigilanUpdate()
+    _Tessel._UpdateNodes(fig, Vigilan._allData)
+    assert {kw["selector"]["name"] for kw in calls} == LIVE_TRACES
+    for kw in calls:
+        json.dumps(plain(kw), allow_nan=False)
+    for message in sent:
+        json.dumps(message, allow_nan=False)
+    # drawn as before: the gaps still break the lines
+    (lines,) = [t for t in named(fig, "TwoHeadElements")]
+    assert np.isnan(xyz(fig, "TwoHeadElements")[:, 2]).all() and len(lines.x) == 3
+    fig.to_json()
+
+
+def test_auto_zoom_frames_every_displaced_coordinate(live_state):
+    # the displacement leaves the first scene box by a different amount on each axis, so a
+    # range given to the wrong axis misses some node
+    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [4.0, 0.0, 0.0], 3: [4.0, 2.0, 0.0], 4: [4.0, 2.0, 1.0]},
+                     {1: [1, 2], 2: [2, 3], 3: [3, 4]})
+    Vigilan.VigilanObj(8)
+    fig = Vigilan._figReal
+    Gantrel.DispData({1: [0.0] * 6, 2: [9.0, 0.0, 0.0, 0.0, 0.0, 0.0], 3: [0.0, -7.0, 0.0, 0.0, 0.0, 0.0],
+                      4: [0.0, 0.0, 5.0, 0.0, 0.0, 0.0]})
+    Vigilan.VigilanUpdate()
+    moved = np.array(list(Vigilan._allData["NodeCoordDispDict"].values()), dtype=float)
+    assert moved[:, 0].max() == 13.0 and moved[:, 1].min() == -5.0 and moved[:, 2].max() == 6.0
+    for k, axis in enumerate(("xaxis", "yaxis", "zaxis")):
+        lo, hi = fig.layout.scene[axis].range
+        assert lo <= moved[:, k].min() and moved[:, k].max() <= hi
 
 
 def test_widget_figure_is_handed_to_display_and_followed(ops, live_state):

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "commands/chrome/chrome.hpp"
+#include "common/snapshot.hpp"
 
 namespace chrome {
 using lumora::eq;
@@ -11,8 +14,10 @@ py::object tcl_datafile(const py::dict &kwargs) {
 
 void warn_unknown_keywords(const py::dict &kwargs) {
     py::list names;
-    for (auto item : kwargs)
-        if (!eq(item.first, py::str("TCL_datafile"))) names.append(item.first);
+    // A name's own __eq__ may change the dict: its pairs are held first.
+    py::str tcl("TCL_datafile");
+    for (const auto &item : lumora::dict_items(kwargs))
+        if (!eq(item.first, tcl)) names.append(item.first);
     if (names.empty()) return;
     print(std::string("Check Arguments syntax. These arguments syntax are not correct or are not as this command "
                       "argument: ") +
@@ -45,12 +50,13 @@ static py::dict style_dict(py::handle tags, py::handle values, bool (*single)(py
         print(message);
         return d;
     }
+    // Tag by tag with the value at the same place. Hashing a tag runs its own code, which may
+    // change either list: both are read once, and the pairs end with the shorter of the two.
+    py::tuple t = lumora::snapshot(tags), v = lumora::snapshot(values);
     py::dict paired;
-    py::iterator v = py::iter(values);
-    for (py::handle t : tags) {
-        paired[t] = *v;
-        ++v;
-    }
+    const size_t n = std::min(t.size(), v.size());
+    for (size_t k = 0; k < n; ++k)
+        if (PyDict_SetItem(paired.ptr(), t[k].ptr(), v[k].ptr()) < 0) throw py::error_already_set();
     return paired;
 }
 

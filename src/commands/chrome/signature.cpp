@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/chrome/chrome.hpp"
+#include "common/snapshot.hpp"
 
 namespace chrome {
 
@@ -122,15 +123,17 @@ Bound Signature::bind(const py::args &args, const py::kwargs &kwargs) const {
         b.values_[k] = py::reinterpret_borrow<py::object>(args[k]);
         given[k] = true;
     }
-    for (auto item : kwargs) {
-        std::string key = py::str(item.first);
+    // Storing a further keyword hashes its name, which runs the own __hash__ of a str subclass:
+    // the pairs are held here, not borrowed from a dict that code could empty meanwhile.
+    for (const auto &[name, value] : lumora::dict_items(kwargs)) {
+        std::string key = py::str(name);
         int k = index(key.c_str());
         if (k < 0) {
-            b.kwargs_[item.first] = item.second;
+            b.kwargs_[name] = value;
             continue;
         }
         if (given[k]) type_error(std::string(func_) + "() got multiple values for argument '" + key + "'");
-        b.values_[k] = py::reinterpret_borrow<py::object>(item.second);
+        b.values_[k] = value;
         given[k] = true;
     }
     for (size_t k = 0; k < n; ++k)

@@ -1,5 +1,7 @@
 #include "tessel/layers/toolkit.hpp"
 
+#include "common/snapshot.hpp"
+
 #include <pybind11/numpy.h>
 
 #include <algorithm>
@@ -93,9 +95,71 @@ py::dict selector(const Live &live) {
     return s;
 }
 
+namespace {
+
+bool is_nan_float(PyObject *o) { return PyFloat_Check(o) && std::isnan(PyFloat_AS_DOUBLE(o)); }
+
+// A new one-dimensional object array of n cells, each cell set by `cell(i)` to a new reference.
+template <typename Cell>
+py::array object_array(py::ssize_t n, Cell &&cell) {
+    py::array out(py::dtype("O"), std::vector<py::ssize_t>{n});
+    auto **p = static_cast<PyObject **>(out.mutable_data());
+    for (py::ssize_t i = 0; i < n; ++i) {
+        PyObject *x = cell(i);
+        PyObject *old = p[i];  // numpy may have filled the new array with None
+        p[i] = x;
+        Py_XDECREF(old);
+    }
+    return out;
+}
+
+}  // namespace
+
+py::object gaps_as_none(py::handle v) {
+    PyObject *o = v.ptr();
+    if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
+        // nothing below calls into Python, so the items stay where they are
+        const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
+        PyObject *const *items = PySequence_Fast_ITEMS(o);
+        Py_ssize_t first = 0;
+        while (first < n && !is_nan_float(items[first])) ++first;
+        if (first == n) return py::reinterpret_borrow<py::object>(v);
+        return object_array(n, [&](py::ssize_t i) {
+            PyObject *x = is_nan_float(items[i]) ? Py_None : items[i];
+            Py_INCREF(x);
+            return x;
+        });
+    }
+    // A NumPy array, or what holds one (a pandas Series): a float column may hold NaN.
+    py::object dtype;
+    if (py::isinstance<py::array>(v) || (!PyUnicode_Check(o) && !PyDict_Check(o) && PyObject_HasAttrString(o, "dtype")))
+        dtype = v.attr("dtype");
+    if (!dtype || !py::isinstance<py::dtype>(dtype) || py::reinterpret_borrow<py::dtype>(dtype).kind() != 'f')
+        return py::reinterpret_borrow<py::object>(v);
+    auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(v);
+    if (!a) throw py::error_already_set();
+    if (a.ndim() != 1) return py::reinterpret_borrow<py::object>(v);
+    const double *d = a.data();
+    const py::ssize_t n = a.shape(0);
+    py::ssize_t first = 0;
+    while (first < n && !std::isnan(d[first])) ++first;
+    if (first == n) return py::reinterpret_borrow<py::object>(v);
+    return object_array(n, [&](py::ssize_t i) {
+        if (std::isnan(d[i])) {
+            Py_INCREF(Py_None);
+            return Py_None;
+        }
+        PyObject *x = PyFloat_FromDouble(d[i]);
+        if (!x) raise();
+        return x;
+    });
+}
+
 void update(py::handle fig, const Live &live, const py::dict &props) {
     py::dict kw;
-    for (auto kv : props) kw[kv.first] = kv.second;
+    for (const auto &[key, value] : lumora::dict_items(props)) {
+        if (PyDict_SetItem(kw.ptr(), key.ptr(), gaps_as_none(value).ptr()) < 0) raise();
+    }
     kw["selector"] = selector(live);
     py::object f = fig.attr("update_traces");
     f(**kw);

@@ -88,7 +88,17 @@ py::tuple pair(std::initializer_list<const char *> names, std::initializer_list<
 // {"name": N, "showlegend": False, "legendgroup": G}: the live traces only.
 py::dict selector(const Live &live);
 // fig.update_traces(**props, selector=selector(live)); `props` keep their order.
+// A column that holds NaN (how the staging table and the float columns keep a
+// separator row) goes with None there instead: a widget figure sends what it is
+// handed to the browser as JSON, which has no NaN, and plotly draws None and
+// NaN alike. See `gaps_as_none`.
 void update(py::handle fig, const Live &live, const py::dict &props);
+// The value itself when it holds no NaN; else one object array of the same
+// values with None at the NaN (a float array or Series as Python floats, a
+// tuple or list as its own items). plotly keeps an object array as it is, where
+// it would walk a tuple or list item by item in Python. Other values are handed
+// back as they are.
+py::object gaps_as_none(py::handle v);
 
 // A new trace object of plotly's graph objects, read through the module alias
 // `_go` at the call: `_go.<type>(**props)`.
@@ -134,11 +144,20 @@ void each(py::handle seq, F &&f) {
 template <typename F>
 void each_item(py::handle d, F &&f) {
     if (PyDict_CheckExact(d.ptr())) {
+        py::object held = py::reinterpret_borrow<py::object>(d);
+        const Py_ssize_t size = PyDict_GET_SIZE(d.ptr());
         Py_ssize_t pos = 0;
         PyObject *k, *v;
         while (PyDict_Next(d.ptr(), &pos, &k, &v)) {
             py::object key = py::reinterpret_borrow<py::object>(k), value = py::reinterpret_borrow<py::object>(v);
             f(py::handle(key), py::handle(value));
+            // The body may have run a key's own code that added or removed keys: end as
+            // Python's loop over d.items() ends, rather than walk on into a dict that may
+            // keep growing.
+            if (PyDict_GET_SIZE(d.ptr()) != size) {
+                PyErr_SetString(PyExc_RuntimeError, "dictionary changed size during iteration");
+                throw py::error_already_set();
+            }
         }
         return;
     }
