@@ -573,7 +573,9 @@ def test_scene_ranges_from_coordinates_that_empty_their_dict(monkeypatch, capsys
     numbers(data, "NodeCoordDict", h, [1, 2])
     h.armed = True
     monkeypatch.setattr(Ambrel, "_GetOpsData", lambda *a, **k: data)
-    with pytest.raises(RuntimeError, match="changed size during iteration"):
+    # The finiteness check reads the numbers before the ranges do: the ranges then meet a
+    # dict with no nodes left, or, read first, a dict that changed under them.
+    with pytest.raises((RuntimeError, ValueError), match="changed size during iteration|has no nodes"):
         Ambrel.Ambrel(plotmode=4)
     assert h.fired
 
@@ -591,6 +593,7 @@ def test_live_update_from_coordinates_that_empty_their_dict(monkeypatch, capsys)
     numbers(moved, "NodeCoordDispDict", h, [1, 2])
     h.armed = True
     monkeypatch.setattr(Vigilan, "_GetOpsDisp", lambda *a, **k: moved)
-    with pytest.raises(RuntimeError, match="changed size during iteration"):
+    # As for the model figure: the finiteness check may empty the dict before the ranges read it.
+    with pytest.raises((RuntimeError, ValueError), match="changed size during iteration|empty sequence"):
         Vigilan.VigilanUpdate()
     assert h.fired

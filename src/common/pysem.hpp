@@ -4,7 +4,6 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
-#include <type_traits>
 #include <utility>
 
 namespace lumora {
@@ -63,32 +62,6 @@ private:
     enum State : unsigned char { Ints, Floats, Plain } state_ = Ints;
     double f_ = 0.0, c_ = 0.0;
 };
-
-// `for key, value in d.items(): fn(key, value)` over a dict `d`, as Python walks it while
-// the body runs Python code: the walk holds its own references to the dict, the key and
-// the value, so a body that deletes the entry (a key's __eq__, a value's __float__) frees
-// nothing in use, and a change of the dict's size raises RuntimeError as Python's dict
-// iteration does. `fn` may return bool: false ends the walk, as `break` would.
-template <typename Fn>
-void for_each_item(py::handle d, Fn &&fn) {
-    py::object keep = py::reinterpret_borrow<py::object>(d);
-    const Py_ssize_t size = PyDict_GET_SIZE(d.ptr());
-    Py_ssize_t pos = 0;
-    PyObject *k, *v;
-    for (;;) {
-        if (PyDict_GET_SIZE(d.ptr()) != size) {
-            PyErr_SetString(PyExc_RuntimeError, "dictionary changed size during iteration");
-            throw py::error_already_set();
-        }
-        if (!PyDict_Next(d.ptr(), &pos, &k, &v)) return;
-        py::object key = py::reinterpret_borrow<py::object>(k), value = py::reinterpret_borrow<py::object>(v);
-        if constexpr (std::is_same_v<decltype(fn(key, value)), bool>) {
-            if (!fn(key, value)) return;
-        } else {
-            fn(key, value);
-        }
-    }
-}
 
 // Python's own `print`, looked up in builtins at each call so notebooks and
 // pytest's capture (which swap sys.stdout) see the line.

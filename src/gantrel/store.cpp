@@ -3,6 +3,7 @@
 #include "gantrel/store.hpp"
 
 #include "common/pysem.hpp"
+#include "common/snapshot.hpp"
 
 namespace gantrel {
 

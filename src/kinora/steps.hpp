@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/pysem.hpp"
+#include "common/snapshot.hpp"
 
 namespace kinora {
 namespace py = pybind11;

@@ -85,13 +85,13 @@ void plot_fiber_section(py::handle fig, py::handle data) {
     py::object axes = kit::item(data, "EleAxis");
 
     bool any = false;
-    kit::each_item(fibres, [&](py::handle, py::handle f) { any = any || !kit::is_empty_list(f); });
+    lumora::for_each_item(fibres, [&](py::handle, py::handle f) { any = any || !kit::is_empty_list(f); });
     if (!any) return;
 
     kit::XYZ pts;
     kit::Column colours;
     Block b;
-    kit::each_item(locations, [&](py::handle tag, py::handle locs) {
+    lumora::for_each_item(locations, [&](py::handle tag, py::handle locs) {
         if (lumora::is_none(locs)) return;
         py::object node_i = coords[py::object(py::object(ele_nodes[tag])[py::int_(0)])];
         py::object ax = axes[tag];

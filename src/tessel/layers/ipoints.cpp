@@ -72,12 +72,12 @@ void plot_ipoints(py::handle fig, py::handle data) {
     py::object weights = kit::item(data, "EleIPWeights");
 
     bool any = false;
-    kit::each_item(locations, [&](py::handle, py::handle locs) { any = any || !lumora::is_none(locs); });
+    lumora::for_each_item(locations, [&](py::handle, py::handle locs) { any = any || !lumora::is_none(locs); });
     if (!any) return;
 
     kit::XYZ pts;
     kit::Column txt;
-    kit::each_item(locations, [&](py::handle tag, py::handle locs) {
+    lumora::for_each_item(locations, [&](py::handle tag, py::handle locs) {
         if (lumora::is_none(locs)) return;
         const std::vector<py::object> L = kit::items(locs);
         // An element without sections (every element of a stored model) has

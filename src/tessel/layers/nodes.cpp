@@ -11,7 +11,7 @@ namespace {
 kit::Stage free_node_moves(py::handle coords, const kit::TagIndex &used) {
     kit::XYZ p;
     if (PyDict_Check(coords.ptr())) p.reserve(static_cast<size_t>(PyDict_GET_SIZE(coords.ptr())));
-    kit::each_item(coords, [&](py::handle tag, py::handle entry) {
+    lumora::for_each_item(coords, [&](py::handle tag, py::handle entry) {
         if (used.contains(tag)) return;
         p.add(kit::point_of(entry));
     });

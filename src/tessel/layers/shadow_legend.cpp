@@ -10,7 +10,7 @@ py::object plot_wire_shadow(py::object fig, py::object all) {
     // Without the displaced coordinates every layer draws at NodeCoordDict.
     py::dict copy;
     py::str disp("NodeCoordDispDict");
-    kit::each_item(all, [&](py::handle key, py::handle value) {
+    lumora::for_each_item(all, [&](py::handle key, py::handle value) {
         if (!lumora::eq(key, disp)) copy[key] = value;
     });
     // Inert options: grey, unlabelled, without hover, at full length; the

@@ -30,7 +30,7 @@ Cones support_cones(py::handle fixed, py::handle coords, bool directions, Size &
     };
     std::vector<Node> nodes;
     size_t rows[2] = {0, 0};
-    kit::each_item(fixed, [&](py::handle tag, py::handle list) {
+    lumora::for_each_item(fixed, [&](py::handle tag, py::handle list) {
         Node n{kit::point(coords, tag), 0};
         for (int d : order) {
             int r = PySequence_Contains(list.ptr(), number[d].ptr());

@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/snapshot.hpp"
 #include "tessel/tessel.hpp"
 
 namespace tessel::kit {
@@ -139,32 +140,6 @@ void each(py::handle seq, F &&f) {
         return;
     }
     for (py::handle v : py::iter(py::reinterpret_borrow<py::object>(seq))) f(v);
-}
-// Calls f(key, value) for every item of a mapping in its own order (`d.items()`).
-template <typename F>
-void each_item(py::handle d, F &&f) {
-    if (PyDict_CheckExact(d.ptr())) {
-        py::object held = py::reinterpret_borrow<py::object>(d);
-        const Py_ssize_t size = PyDict_GET_SIZE(d.ptr());
-        Py_ssize_t pos = 0;
-        PyObject *k, *v;
-        while (PyDict_Next(d.ptr(), &pos, &k, &v)) {
-            py::object key = py::reinterpret_borrow<py::object>(k), value = py::reinterpret_borrow<py::object>(v);
-            f(py::handle(key), py::handle(value));
-            // The body may have run a key's own code that added or removed keys: end as
-            // Python's loop over d.items() ends, rather than walk on into a dict that may
-            // keep growing.
-            if (PyDict_GET_SIZE(d.ptr()) != size) {
-                PyErr_SetString(PyExc_RuntimeError, "dictionary changed size during iteration");
-                throw py::error_already_set();
-            }
-        }
-        return;
-    }
-    for (py::handle kv : py::iter(d.attr("items")())) {
-        py::object key = kv[py::int_(0)], value = kv[py::int_(1)];
-        f(py::handle(key), py::handle(value));
-    }
 }
 // The items of an iterable as a vector (one read, then plain C++ loops).
 std::vector<py::object> items(py::handle seq);
