@@ -35,45 +35,36 @@ class Hook:
                 self.busy = False
 
 
-class Tag(int):
-    """A tag that runs its hook whenever it is hashed, compared or written as text."""
+class _Hooked:
+    """Runs its hook whenever it is hashed or compared; the value is that of the base type."""
 
     def __new__(cls, value, hook):
-        tag = int.__new__(cls, value)
-        tag.hook = hook
-        return tag
+        obj = super().__new__(cls, value)
+        obj.hook = hook
+        return obj
 
     def __hash__(self):
         self.hook()
-        return int.__hash__(self)
+        return super().__hash__()
 
     def __eq__(self, other):
         self.hook()
-        return int.__eq__(self, other)
+        return super().__eq__(other)
+
+
+class Tag(_Hooked, int):
+    """A tag that runs its hook whenever it is hashed, compared or written as text."""
 
     def __str__(self):
         self.hook()
         return int.__repr__(self)
 
     __repr__ = __str__
-    __format__ = lambda self, spec: str(self)  # noqa: E731
+    __format__ = lambda self, format_spec: str(self)  # noqa: E731
 
 
-class Name(str):
+class Name(_Hooked, str):
     """A keyword name or colour that runs its hook whenever it is hashed or compared."""
-
-    def __new__(cls, value, hook):
-        name = str.__new__(cls, value)
-        name.hook = hook
-        return name
-
-    def __hash__(self):
-        self.hook()
-        return str.__hash__(self)
-
-    def __eq__(self, other):
-        self.hook()
-        return str.__eq__(self, other)
 
 
 class Num:
@@ -112,7 +103,7 @@ class Num:
 
     __repr__ = __str__
 
-    def __format__(self, spec):
+    def __format__(self, format_spec):
         return str(self)
 
 

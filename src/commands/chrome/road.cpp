@@ -1,7 +1,7 @@
-#include <algorithm>
 #include <cmath>
 
 #include "commands/chrome/chrome.hpp"
+#include "common/snapshot.hpp"
 
 namespace chrome {
 using namespace pybind11::literals;
@@ -57,8 +57,7 @@ bool finite(PyObject *v) {
     return std::isfinite(x);
 }
 
-// Item k of a pair or of a coordinate sequence as an owned reference; empty
-// when it has none.
+// Item k of a coordinate sequence as an owned reference; empty when it has none.
 py::object component(PyObject *xyz, Py_ssize_t k) {
     if (PyList_CheckExact(xyz) && k < PyList_GET_SIZE(xyz))
         return py::reinterpret_borrow<py::object>(PyList_GET_ITEM(xyz, k));
@@ -76,39 +75,16 @@ py::object component(PyObject *xyz, Py_ssize_t k) {
 }  // namespace
 
 bool finite_nodes(py::handle coords, const char *kind) {
-    // A snapshot of the tags and coordinates, in lists of our own, and each
-    // component held as its own reference: a number that is no float converts
-    // through its own code, which may change the mapping or the coordinate lists.
-    auto steal = [](PyObject *o) {
-        if (!o) throw py::error_already_set();
-        return py::reinterpret_steal<py::object>(o);
-    };
-    py::object tags, points;
-    if (PyDict_Check(coords.ptr())) {
-        // No collection between the two, so that no finaliser runs and both see the same dict.
-        lumora::PauseCycleCollector pause;
-        tags = steal(PyDict_Keys(coords.ptr()));
-        points = steal(PyDict_Values(coords.ptr()));
-    } else {
-        py::object items = steal(PyMapping_Items(coords.ptr()));
-        tags = steal(PyList_New(0)), points = steal(PyList_New(0));
-        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.ptr()); ++i) {
-            py::object tag = component(PyList_GET_ITEM(items.ptr(), i), 0);
-            py::object xyz = component(PyList_GET_ITEM(items.ptr(), i), 1);
-            if (!tag || !xyz) continue;
-            if (PyList_Append(tags.ptr(), tag.ptr()) < 0 || PyList_Append(points.ptr(), xyz.ptr()) < 0)
-                throw py::error_already_set();
-        }
-    }
-    Py_ssize_t n = std::min(PyList_GET_SIZE(tags.ptr()), PyList_GET_SIZE(points.ptr()));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        py::object xyz = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(points.ptr(), i));
+    // The tags and coordinates held as our own references, and each component too: a
+    // number that is no float converts through its own code, which may change the
+    // mapping or the coordinate lists.
+    for (const auto &[tag, xyz] : lumora::dict_items(coords)) {
         for (Py_ssize_t k = 0; k < 3; ++k) {
             py::object v = component(xyz.ptr(), k);
             if (!v) break;
             if (!finite(v.ptr())) {
-                lumora::print("Err: node " + lumora::str(PyList_GET_ITEM(tags.ptr(), i)) + " has a " + kind +
-                              " that is not finite: " + lumora::str(v));
+                lumora::print("Err: node " + lumora::str(tag) + " has a " + kind + " that is not finite: " +
+                              lumora::str(v));
                 return false;
             }
         }
