@@ -6,17 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# openseespy's Linux wheel links against the system BLAS and LAPACK; the browser test
-# draws a written figure in headless Chromium.
-debs=(libblas3 liblapack3 chromium)
-missing=()
-for d in "${debs[@]}"; do dpkg -s "$d" >/dev/null 2>&1 || missing+=("$d"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]} with apt-get"
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+# The system libraries, through apt-get when missing.
+bash "$root/scripts/system_deps.sh"
 
 # The stamps say what the environment was last set up from: pyproject.toml for the
 # dependencies; every file below src/ (names and contents), CMakeLists.txt and pyproject.toml for

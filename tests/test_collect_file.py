@@ -73,6 +73,9 @@ def test_file_axes_are_needed_only_when_permuted():
     ("%NodeCoord% 1: 0 0 0\n%eleAxis% 4: , ,\n", lambda d: d["EleAxis"] == {4: [[], [], []]}),
     ("%NodeCoord% 1: 0 0 0\n%RetConsNode% 10: 11 12\n",
      lambda d: d["ConstrainedNodes"] == {10: [11.0, 12.0]} and d["RetainedNodes"] == [10]),
+    # short tags take the reader's quick integer road, which must keep their sign
+    ("%NodeCoord% -3: 0 0 0\n%NodeCoord% 4: 1 0 0\n%EleNode% -12: -3 4\n",
+     lambda d: repr(d["NodesTags"]) == "[-3, 4]" and repr(d["EleTagNodes"]) == "{-12: [-3, 4]}"),
 ])
 def test_record_forms(text, check):
     assert check(_Tessel._GetOpsData(write(text, newline="")))

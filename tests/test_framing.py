@@ -63,6 +63,7 @@ def eye(xr, yr, zr, dim=3):
     ([0, 5], [0, 10], [0, 2], (2.125, 1.25, 1)),
     ([0, 0], [0, 0], [0, 7], (1.25, 1.25, 1.0)),     # a vertical column
     ([0, 8], [0, 4], [0, 0], (1.875, 1.875, 1.5)),   # a flat plate
+    ([0, 4], [0, 8], [0, 0], (3.1875, 1.875, 1.5)),  # longer in y: the missing depth is its larger side
 ])
 def test_camera_eye(xr, yr, zr, expected):
     assert eye(xr, yr, zr) == pytest.approx(expected)

@@ -9,10 +9,11 @@ AddressSanitizer, reports the bad access).
 import json
 import math
 
+import plotly.graph_objects as go
 import pytest
 from collect_models import Source, use
 
-from lumora import Gantrel, Kinora, _Tessel
+from lumora import Ambrel, Gantrel, Kinora, _Tessel
 
 
 def once(fn):
@@ -251,6 +252,62 @@ def triangulated_points_emptied():
     return len(_Tessel.ShellSimplices(points))
 
 
+
+# ------------------------------------------------- numbers that Python code makes up
+
+def recorded_step(step):
+    with open("HalcRecorder.txt", "w") as f:
+        f.write('{"1": [0.1, 0.0, 0.0]}%%{"2": [0.2, 0.0, 0.0]}%%')
+    return Kinora._RecorderReadStep(step)
+
+
+def step_whose_difference_is(difference):
+    """A step that passes the range test as 1 but whose `Step - 1` gives `difference`."""
+    class Step(int):
+        def __sub__(self, other):
+            return difference
+
+    return recorded_step(Step(1))
+
+
+class Unranked:
+    """A step no comparison puts outside the records, with a `Step - 1` far past them."""
+
+    __gt__ = __lt__ = lambda self, other: False
+    __sub__ = lambda self, other: 10 ** 6
+
+
+class Endless(list):
+    """A list of one tag whose __len__ says it holds 2**62."""
+
+    def __init__(self):
+        super().__init__([1])
+
+    def __len__(self):
+        return 2 ** 62
+
+
+def free_node_hover_padded_to(tags):
+    d = stored_line(NodesTags=[1, 2, 3], NodeCoordDict={1: [0, 0, 0], 2: [1, 0, 0], 3: [5, 5, 5]})
+    data = []
+    _Tessel._PlotNodes(go.Figure(), d, True, tags, data, True, {}, {}, False)
+    return data
+
+
+def volume_from_rebound_meshv(mesh):
+    d = stored_line(NodesTags=list(range(1, 9)), NodeCoordDict={t: list(map(float, p)) for t, p in
+                                                               enumerate(CUBE, 1)})
+    d.update(EleTagNodes={5: list(range(1, 9))}, VolumeElements=[5])
+    own = _Tessel._meshv
+    _Tessel._meshv = lambda pts, lasttag=0: mesh
+    try:
+        fig = go.Figure()
+        _Tessel._PlotVolumeElements(fig, d, True, True, True, [], [], [], [], False, {}, {}, {}, False)
+        return list(fig.data[0].i[:-1])  # the element's corners, then its separator
+    finally:
+        _Tessel._meshv = own
+
+
 CASES = {
     # _GetOpsDisp and _GetOpsEigens walk NodesTags and read each node's vector
     "disp-scale-mul-empties-tags": (disp_scale_empties_tags, {1: 1.0}),
@@ -272,6 +329,24 @@ CASES = {
     "FindSidePlates-hash-empties-inputs": (lambda: faces_inputs_emptied("_FindSidePlates", 8), []),
     "SortPremeterNodes-hash-empties-inputs": (lambda: faces_inputs_emptied("_SortPremeterNodes", 4), KeyError),
     "ShellSimplices-eq-empties-points": (triangulated_points_emptied, 2),
+    # a recorded step is read as the list of records reads `records[Step - 1]`
+    "RecorderReadStep-difference-far-below": (lambda: step_whose_difference_is(-5), IndexError),
+    "RecorderReadStep-difference-counts-from-end": (lambda: step_whose_difference_is(-1), {2: (0.2, 0.0, 0.0)}),
+    "RecorderReadStep-difference-past-records": (lambda: step_whose_difference_is(2), IndexError),
+    "RecorderReadStep-difference-beyond-ssize": (lambda: step_whose_difference_is(2 ** 70), IndexError),
+    "RecorderReadStep-difference-no-integer": (lambda: step_whose_difference_is(0.0), TypeError),
+    "RecorderReadStep-no-comparison-holds": (lambda: recorded_step(Unranked()), IndexError),
+    # missing hover data are padded in one piece, so a made-up length fails at once
+    "fill_hover-len-says-2**62": (
+        lambda: Ambrel._ChromeProbe(None, 4, elements_data_tag=Endless(), elements_data=[]), MemoryError),
+    "PlotNodes-hover-len-says-2**62": (lambda: free_node_hover_padded_to(Endless()), MemoryError),
+    "PlotNodes-hover-padded": (lambda: free_node_hover_padded_to([3, 1, 2]), ["", "", ""]),
+    # a rebound _meshv's lists are staged as columns of one table
+    "meshv-rebound-unequal-coordinates": (
+        lambda: volume_from_rebound_meshv(([0.0] * 4, [0.0], [0.0], [0], [1], [2], 4)), ValueError),
+    "meshv-rebound-unequal-corners": (
+        lambda: volume_from_rebound_meshv(([0.0] * 4,) * 3 + ([0, 1, 2], [1], [2], 4)), ValueError),
+    "meshv-rebound-square": (lambda: volume_from_rebound_meshv(([0.0] * 4,) * 3 + ([0], [1], [2], 4)), [0]),
 }
 
 

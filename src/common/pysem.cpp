@@ -25,6 +25,30 @@ bool contains(py::handle container, py::handle item) {
 std::string str(py::handle v) { return py::str(v).cast<std::string>(); }
 std::string repr(py::handle v) { return py::repr(v).cast<std::string>(); }
 
+std::size_t list_position(py::handle index, std::size_t n) {
+    if (!PyIndex_Check(index.ptr())) {
+        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s",
+                     Py_TYPE(index.ptr())->tp_name);
+        throw py::error_already_set();
+    }
+    Py_ssize_t i = PyNumber_AsSsize_t(index.ptr(), PyExc_IndexError);
+    if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (i < 0) i += static_cast<Py_ssize_t>(n);
+    if (i < 0 || static_cast<std::size_t>(i) >= n) throw py::index_error("list index out of range");
+    return static_cast<std::size_t>(i);
+}
+
+void pad_with_empty_strings(py::handle data, std::size_t want) {
+    const std::size_t have = py::len(data);
+    if (have >= want) return;
+    py::list one;
+    one.append(py::str(""));
+    // Both lengths passed len()'s own check, so their difference fits a Py_ssize_t.
+    PyObject *pad = PySequence_Repeat(one.ptr(), static_cast<Py_ssize_t>(want - have));
+    if (!pad) throw py::error_already_set();
+    data.attr("extend")(py::reinterpret_steal<py::object>(pad));
+}
+
 py::object import_sibling(py::handle m, const char *module, const char *name) {
     py::object full = m.attr("__name__");
     py::dict context;

@@ -63,6 +63,17 @@ private:
     double f_ = 0.0, c_ = 0.0;
 };
 
+// The position that `some_list[index]` reads in a list of `n` items: TypeError for an index
+// that is no integer, a negative one counted from the end, IndexError ("list index out of
+// range") outside the list. The index is Python's to compute (a subclass's arithmetic, an
+// __index__), so it is checked here before any C++ storage is indexed with it.
+std::size_t list_position(py::handle index, std::size_t n);
+
+// `data.extend([""] * (want - len(data)))` when `data` is shorter than `want` items: missing
+// hover data read as empty strings. A length that some __len__ made up fails at once with
+// MemoryError, as Python's repetition does, instead of growing memory one item at a time.
+void pad_with_empty_strings(py::handle data, std::size_t want);
+
 // Python's own `print`, looked up in builtins at each call so notebooks and
 // pytest's capture (which swap sys.stdout) see the line.
 template <typename... Args>

@@ -140,15 +140,12 @@ py::object read_step(py::handle Step, py::handle recorderfilename) {
     std::string_view all = text.view();
     py::int_ count(record_count(all));
     if (compare(Step, count, Py_GT) || compare(Step, py::int_(1), Py_LT)) return py::none();
-    // pieces[Step - 1], with the list's own complaint about an index that is no integer.
+    // pieces[Step - 1], indexed as the list would be: Step's arithmetic need not agree with the
+    // comparisons above.
     py::object index = py::reinterpret_steal<py::object>(PyNumber_Subtract(Step.ptr(), py::int_(1).ptr()));
     if (!index) throw py::error_already_set();
-    if (!PyIndex_Check(index.ptr()))
-        throw py::type_error(std::string("list indices must be integers or slices, not ") +
-                             Py_TYPE(index.ptr())->tp_name);
-    Py_ssize_t i = PyNumber_AsSsize_t(index.ptr(), PyExc_IndexError);
-    if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
     std::vector<std::string_view> pieces = record_pieces(all);
+    const std::size_t i = lumora::list_position(index, pieces.size());
     StepTable table;
     table.parse({pieces[i]}, G.get("_json").attr("loads"), own_json());
     return table.step(0);

@@ -76,12 +76,7 @@ StyleDicts style_dicts(const Bound &b) {
 
 py::object fill_hover(py::handle tags, py::object data) {
     if (eq(tags, py::list())) return py::list();
-    size_t want = py::len(tags), have = py::len(data);
-    if (have < want) {
-        py::list pad;
-        for (size_t k = have; k < want; ++k) pad.append(py::str(""));
-        data.attr("extend")(pad);
-    }
+    lumora::pad_with_empty_strings(data, py::len(tags));
     return data;
 }
 

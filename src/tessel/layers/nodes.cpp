@@ -32,11 +32,7 @@ py::object PlotNodes(py::object fig, py::object AllDataDict, py::object show_nod
     kit::Style colour(nodes_tag_color_dict), size(nodes_tag_size_dict);
 
     // Missing user data reads as an empty string: the caller's own list is lengthened.
-    const Py_ssize_t wanted = py::len(nodes_data_tag);
-    if (py::len(nodes_data) < wanted) {
-        py::object append = nodes_data.attr("append");
-        while (py::len(nodes_data) < wanted) append(py::str(""));
-    }
+    lumora::pad_with_empty_strings(nodes_data, py::len(nodes_data_tag));
     const bool hover = kit::on(onhover_message);
 
     std::vector<py::object> free;

@@ -26,6 +26,11 @@ struct VolumeGeometry {
     long long lasttag() const { return static_cast<long long>(vertices.size()); }
 
     void add_mesh(const geom::VolumeMesh &m, std::size_t element) {
+        // A rebound _meshv may hand back lists of any lengths; the tables staged from them
+        // must be square, as the data frames they stand for would insist.
+        if (m.y.size() != m.x.size() || m.z.size() != m.x.size() || m.j.size() != m.i.size() ||
+            m.k.size() != m.i.size())
+            throw py::value_error("All arrays must be of the same length");
         for (std::size_t n = 0; n < m.x.size(); ++n) {
             vertices.x.add(m.x[n]), vertices.y.add(m.y[n]), vertices.z.add(m.z[n]);
         }
