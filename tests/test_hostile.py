@@ -6,9 +6,12 @@ A case that reaches freed or foreign memory instead crashes the test run (or, un
 AddressSanitizer, reports the bad access).
 """
 
+import contextlib
 import json
 import math
+import types
 
+import numpy as np
 import plotly.graph_objects as go
 import pytest
 from collect_models import Source, use
@@ -294,18 +297,60 @@ def free_node_hover_padded_to(tags):
     return data
 
 
+@contextlib.contextmanager
+def rebound(name, value):
+    """`_Tessel.<name>` rebound to `value` for the block: the modules then take its Python road."""
+    own = getattr(_Tessel, name)
+    setattr(_Tessel, name, value)
+    try:
+        yield
+    finally:
+        setattr(_Tessel, name, own)
+
+
 def volume_from_rebound_meshv(mesh):
     d = stored_line(NodesTags=list(range(1, 9)), NodeCoordDict={t: list(map(float, p)) for t, p in
                                                                enumerate(CUBE, 1)})
     d.update(EleTagNodes={5: list(range(1, 9))}, VolumeElements=[5])
-    own = _Tessel._meshv
-    _Tessel._meshv = lambda pts, lasttag=0: mesh
-    try:
+    with rebound("_meshv", lambda pts, lasttag=0: mesh):
         fig = go.Figure()
         _Tessel._PlotVolumeElements(fig, d, True, True, True, [], [], [], [], False, {}, {}, {}, False)
         return list(fig.data[0].i[:-1])  # the element's corners, then its separator
-    finally:
-        _Tessel._meshv = own
+
+
+TRIANGLE = {1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0], 3: [0.0, 1.0, 0.0]}
+
+
+def rebound_call(name, value, function, *args):
+    with rebound(name, value):
+        return getattr(_Tessel, function)(*args)
+
+
+def faces_of_rebound_combinations(combination):
+    with rebound("_combinations", lambda nodes, r: [combination]):
+        return _Tessel._FindSidePlates(TRIANGLE, [1, 2, 3])
+
+
+def triangulation(*simplices, points=np.zeros((4, 3))):
+    """What a rebound _Delaunay hands back: the given simplices over `points`."""
+    return lambda p: types.SimpleNamespace(simplices=np.array(simplices), points=points)
+
+
+def shell_corners_of_rebound_delaunay(simplex, shells=1):
+    """The frame form of `shells` shells on one triangle, each triangulated as `simplex`."""
+    d = {"ShellElements": list(range(shells)), "EleTagNodes": dict.fromkeys(range(shells), [1, 2, 3]),
+         "NodeCoordDispDict": TRIANGLE}
+    with rebound("_Delaunay", triangulation(simplex)):
+        names, (mesh, outline) = _Tessel._UpdateShellElements(None, d)
+    return [list(mesh.i), list(mesh.j), list(mesh.k)]
+
+
+def free_nodes_far_from_every_element_node():
+    far = 3 * 2 ** 61  # farther from the element node than a long long reaches
+    d = stored_line(NodesTags=[far], NodeCoordDict={far: [0, 0, 0]}, AllEleNodes=[-far, 1 - far])
+    fig = go.Figure()
+    _Tessel._PlotNodes(fig, d, True, [], [], False, {}, {}, False)
+    return list(fig.data[0].x)
 
 
 CASES = {
@@ -347,6 +392,22 @@ CASES = {
     "meshv-rebound-unequal-corners": (
         lambda: volume_from_rebound_meshv(([0.0] * 4,) * 3 + ([0, 1, 2], [1], [2], 4)), ValueError),
     "meshv-rebound-square": (lambda: volume_from_rebound_meshv(([0.0] * 4,) * 3 + ([0], [1], [2], 4)), [0]),
+    # the face search reads each combination's first three nodes, as Python's indexing does
+    "FindSidePlates-rebound-combination-of-one": (lambda: faces_of_rebound_combinations((1,)), IndexError),
+    "FindSidePlates-rebound-combination-of-none": (lambda: faces_of_rebound_combinations(()), IndexError),
+    "isOutsidePlate-rebound-isShell-calls-no-nodes-a-plane": (
+        lambda: rebound_call("_isShell", lambda X, Y, Z: (True, [0, 0, 1]), "_isOutsidePlate", TRIANGLE, [1], []),
+        IndexError),
+    # corners that a rebound _Delaunay names far off add as NumPy adds them, or fail plainly
+    "meshv-rebound-Delaunay-far-corner": (
+        lambda: rebound_call("_Delaunay", triangulation([2 ** 63 - 1, 0, 1, 2]), "_meshv", CUBE[:4], 5)[3:],
+        ([-2 ** 63 + 4, 5, 6], [5, 6, 7], [6, 7, -2 ** 63 + 4], 9)),
+    "ShellSimplices-rebound-Delaunay-corner-past-int": (
+        lambda: shell_corners_of_rebound_delaunay([2 ** 32 + 1, 0, 1]), [[2 ** 32 + 1], [0], [1]]),
+    "ShellSimplices-rebound-Delaunay-corner-at-the-end": (  # the second shell's offset leaves int64
+        lambda: shell_corners_of_rebound_delaunay([2 ** 63 - 1, 0, 1], shells=2), ValueError),
+    # a node tag farther from every element node than a long long reaches is no element node
+    "PlotNodes-tag-far-from-element-nodes": (free_nodes_far_from_every_element_node, [0]),
 }
 
 

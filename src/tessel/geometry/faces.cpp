@@ -95,6 +95,8 @@ bool k_is_outside_plate(const typename K::Ctx &ctx, const Tags<K> &ele, const Ta
     for (const auto &n : lone) {
         auto c = Faces<K>::unpack3(K::coord(ctx, n));
         if (shell.no) raise(PyExc_ValueError, "the face nodes do not span a plane, so no side can be told");
+        // a rebound _isShell may call a face of no nodes a plane
+        if (x.empty()) raise(PyExc_IndexError, "list index out of range");
         auto d = K::DotPrdct(shell.normal, K::list3(K::at(c, 0) - x[0], K::at(c, 1) - y[0], K::at(c, 2) - z[0]));
         const bool neg = K::negative(d);
         if (!below) {
@@ -125,6 +127,8 @@ std::vector<Tags<K>> k_find_side_plates(const typename K::Ctx &ctx, const Tags<K
         bool inside = false;
         for (const auto &f : plates) inside = inside || Faces<K>::subset(ctx, nodes, f);
         if (inside) continue;
+        // a rebound _combinations may hand back shorter combinations than asked for
+        if (nodes.size() < 3) raise(PyExc_IndexError, "tuple index out of range");
         auto c0 = K::coord(ctx, nodes[0]), c1 = K::coord(ctx, nodes[1]), c2 = K::coord(ctx, nodes[2]);
         if (K::same_point(c0, c1) || K::same_point(c0, c2) || K::same_point(c1, c2)) continue;
         std::vector<typename K::S> xyz[3];

@@ -69,7 +69,7 @@ const char *shell_message(Shell verdict);
 // `_isShell(X, Y, Z)[0] == True`.
 bool shell_flag(py::handle X, py::handle Y, py::handle Z);
 // `ShellSimplices(Points3D)` as index triples.
-std::vector<std::array<int, 3>> shell_simplices(py::handle Points3D);
+std::vector<std::array<long long, 3>> shell_simplices(py::handle Points3D);
 // `_FindSidePlates(NodeCoordDict, elenodes)`: a list of faces (lists of tags).
 py::object find_side_plates(py::handle NodeCoordDict, py::handle elenodes);
 // `_SortPremeterNodes(NodeCoordDict, PlateNodes)`: the closed perimeter.

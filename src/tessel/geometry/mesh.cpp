@@ -81,19 +81,25 @@ py::tuple to_tuple(const VolumeMesh &m) {
                           m.lasttag);
 }
 
-// An offset the C++ road can add without leaving a long long.
+// Offsets and corners the C++ road can add without leaving a long long. A rebound _Delaunay
+// may name corners anywhere; such sums are NumPy's to wrap.
+constexpr long long kPlain = 1LL << 60;
+bool plain(long long v) { return v > -kPlain && v < kPlain; }
+
 bool plain_offset(py::handle lasttag, long long &out) {
     if (!lumora::is_exact_int(lasttag)) return false;
     int overflow = 0;
     out = PyLong_AsLongLongAndOverflow(lasttag.ptr(), &overflow);
-    return !overflow && out > -(1LL << 60) && out < (1LL << 60);
+    return !overflow && plain(out);
 }
 
-py::tuple meshv_py(py::object pts, py::object lasttag) {
-    Triangulated t = triangulate(pts);
-    long long offset = 0;
-    if (own("_meshv") && plain_offset(lasttag, offset)) return to_tuple(mesh_of(t, offset));
-    // Through the arrays themselves, so the offset adds as NumPy adds it.
+bool plain_triangles(const Triangulated &t) {
+    return std::all_of(t.triangles.begin(), t.triangles.end(),
+                       [](const Tri &tri) { return plain(tri[0]) && plain(tri[1]) && plain(tri[2]); });
+}
+
+// Through the arrays themselves, so the offset adds as NumPy adds it.
+py::tuple numpy_mesh(const Triangulated &t, py::handle lasttag) {
     py::list tris(t.triangles.size());
     for (std::size_t r = 0; r < t.triangles.size(); ++r)
         tris[r] = py::make_tuple(t.triangles[r][0], t.triangles[r][1], t.triangles[r][2]);
@@ -112,11 +118,24 @@ py::tuple meshv_py(py::object pts, py::object lasttag) {
     return py::make_tuple(xyz[0], xyz[1], xyz[2], ijk[0], ijk[1], ijk[2], top + py::int_(2));
 }
 
+py::tuple meshv_py(py::object pts, py::object lasttag) {
+    Triangulated t = triangulate(pts);
+    long long offset = 0;
+    if (own("_meshv") && plain_offset(lasttag, offset) && plain_triangles(t)) return to_tuple(mesh_of(t, offset));
+    return numpy_mesh(t, lasttag);
+}
+
 }  // namespace
 
 VolumeMesh meshv(py::handle pts, long long lasttag) {
-    if (own("_meshv")) return mesh_of(triangulate(pts), lasttag);
-    py::tuple r = G.get("_meshv")(pts, lasttag);
+    py::tuple r;
+    if (own("_meshv")) {
+        Triangulated t = triangulate(pts);
+        if (plain(lasttag) && plain_triangles(t)) return mesh_of(t, lasttag);
+        r = numpy_mesh(t, py::int_(lasttag));
+    } else {
+        r = G.get("_meshv")(pts, lasttag);
+    }
     VolumeMesh m;
     auto read = [&](int c, auto &out) {
         for (py::handle v : r[c]) out.push_back(v.cast<typename std::decay_t<decltype(out)>::value_type>());

@@ -128,8 +128,8 @@ bool shell_flag(py::handle X, py::handle Y, py::handle Z) {
     return lumora::eq_true(r[py::int_(0)]);
 }
 
-std::vector<std::array<int, 3>> shell_simplices(py::handle Points3D) {
-    std::vector<std::array<int, 3>> out;
+std::vector<std::array<long long, 3>> shell_simplices(py::handle Points3D) {
+    std::vector<std::array<long long, 3>> out;
     if (own("ShellSimplices")) {
         auto s = py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(
             shell_simplices_array(Points3D));
@@ -138,12 +138,12 @@ std::vector<std::array<int, 3>> shell_simplices(py::handle Points3D) {
         if (r.shape(0) > 0 && r.shape(1) < 3) raise(PyExc_IndexError, "list index out of range");
         out.resize(r.shape(0));
         for (py::ssize_t i = 0; i < r.shape(0); ++i)
-            out[i] = {static_cast<int>(r(i, 0)), static_cast<int>(r(i, 1)), static_cast<int>(r(i, 2))};
+            out[i] = {r(i, 0), r(i, 1), r(i, 2)};
         return out;
     }
     for (py::handle tri : G.get("ShellSimplices")(Points3D)) {
         py::sequence t = py::reinterpret_borrow<py::sequence>(tri);
-        out.push_back({t[0].cast<int>(), t[1].cast<int>(), t[2].cast<int>()});
+        out.push_back({t[0].cast<long long>(), t[1].cast<long long>(), t[2].cast<long long>()});
     }
     return out;
 }

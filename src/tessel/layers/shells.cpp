@@ -30,9 +30,14 @@ struct ShellGeometry {
     // elements. The offset counts the points each element adds, so a shell
     // whose triangulation leaves a point unused (a repeated node) cannot
     // shift the triangles of every later element.
-    void add_triangles(const std::vector<std::array<int, 3>> &tris, std::size_t element, std::size_t npts) {
+    void add_triangles(const std::vector<std::array<long long, 3>> &tris, std::size_t element, std::size_t npts) {
         for (const auto &t : tris) {
-            corners.add(t[0] + emitted, t[1] + emitted, t[2] + emitted);
+            long long c[3];
+            // a rebound triangulation may name corners anywhere
+            for (int k = 0; k < 3; ++k)
+                if (__builtin_add_overflow(t[k], emitted, &c[k]))
+                    throw py::value_error("a shell triangle corner lies beyond any mesh");
+            corners.add(c[0], c[1], c[2]);
             owner.push_back(element);
         }
         skip(npts);

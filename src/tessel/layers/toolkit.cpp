@@ -315,8 +315,10 @@ Py_ssize_t TagIndex::first(py::handle tag) const {
     if (integral_) {
         long long key;
         if (key_of(tag, key)) {
-            if (key < lo_ || static_cast<unsigned long long>(key - lo_) >= first_.size()) return -1;
-            return first_[static_cast<size_t>(key - lo_)];
+            // unsigned: the distance from a far-off key may not fit a long long
+            const unsigned long long at = static_cast<unsigned long long>(key) - static_cast<unsigned long long>(lo_);
+            if (key < lo_ || at >= first_.size()) return -1;
+            return first_[static_cast<size_t>(at)];
         }
         // an exact int out of range, a fractional float or a str equals no integral entry
         if (PyLong_CheckExact(t) || PyFloat_CheckExact(t) || PyUnicode_CheckExact(t)) return -1;
