@@ -405,7 +405,7 @@ CASES = {
     "ShellSimplices-rebound-Delaunay-corner-past-int": (
         lambda: shell_corners_of_rebound_delaunay([2 ** 32 + 1, 0, 1]), [[2 ** 32 + 1], [0], [1]]),
     "ShellSimplices-rebound-Delaunay-corner-at-the-end": (  # the second shell's offset leaves int64
-        lambda: shell_corners_of_rebound_delaunay([2 ** 63 - 1, 0, 1], shells=2), ValueError),
+        lambda: shell_corners_of_rebound_delaunay([2 ** 63 - 1, 0, 1], shells=2), OverflowError),
     # a node tag farther from every element node than a long long reaches is no element node
     "PlotNodes-tag-far-from-element-nodes": (free_nodes_far_from_every_element_node, [0]),
 }

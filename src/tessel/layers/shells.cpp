@@ -35,8 +35,10 @@ struct ShellGeometry {
             long long c[3];
             // a rebound triangulation may name corners anywhere
             for (int k = 0; k < 3; ++k)
-                if (__builtin_add_overflow(t[k], emitted, &c[k]))
-                    throw py::value_error("a shell triangle corner lies beyond any mesh");
+                if (__builtin_add_overflow(t[k], emitted, &c[k])) {
+                    PyErr_SetString(PyExc_OverflowError, "a shell triangle corner too large to number in one mesh");
+                    throw py::error_already_set();
+                }
             corners.add(c[0], c[1], c[2]);
             owner.push_back(element);
         }
