@@ -67,11 +67,11 @@ py::object import_sibling(py::handle m, const char *module, const char *name) {
     return sibling.attr(name);
 }
 
-py::object read_whole(py::handle name, const char *mode) {
+py::object read_whole(py::handle name, const char *mode, Py_ssize_t size) {
     py::object file = py::module_::import("builtins").attr("open")(name, mode);
     py::object data;
     try {
-        data = file.attr("read")();
+        data = file.attr("read")(size);
     } catch (...) {
         file.attr("close")();
         throw;

@@ -85,9 +85,25 @@ void print(Args &&...args) {
 // to the package that holds `m`, so a module loaded outside its package fails to load.
 py::object import_sibling(py::handle m, const char *module, const char *name);
 
-// `open(name, mode).read()` with the file closed again before returning, also
-// when reading fails: no handle outlives the call.
-py::object read_whole(py::handle name, const char *mode = "r");
+// `open(name, mode).read(size)` with the file closed again before returning, also
+// when reading fails: no handle outlives the call. The whole file for a negative size.
+py::object read_whole(py::handle name, const char *mode = "r", Py_ssize_t size = -1);
+
+// A new reference from the C API as an owned object; a null one raises the error it set.
+inline py::object steal(PyObject *p) {
+    if (!p) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(p);
+}
+
+// `seq[k]` for k >= 0 as PySequence_GetItem reads it (with its IndexError), straight from an
+// exact list or tuple; owned, since Python code run afterwards may empty the sequence.
+inline py::object sequence_item(PyObject *seq, Py_ssize_t k) {
+    if (PyList_CheckExact(seq) && k < PyList_GET_SIZE(seq))
+        return py::reinterpret_borrow<py::object>(PyList_GET_ITEM(seq, k));
+    if (PyTuple_CheckExact(seq) && k < PyTuple_GET_SIZE(seq))
+        return py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(seq, k));
+    return steal(PySequence_GetItem(seq, k));
+}
 
 // Python's cycle collector held off while C++ builds many fresh containers without cycles
 // (trees of lists, tuples and dicts), which it would otherwise walk again and again; left as

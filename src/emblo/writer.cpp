@@ -14,16 +14,7 @@ namespace {
 // At most one byte past the logo is read: a longer file differs whatever it holds.
 bool holds(py::handle path, const py::bytes &logo) {
     try {
-        py::object f = py::module_::import("builtins").attr("open")(path, "rb");
-        py::object head;
-        try {
-            head = f.attr("read")(kLogoPngSize + 1);
-        } catch (...) {
-            f.attr("close")();
-            throw;
-        }
-        f.attr("close")();
-        return head.equal(logo);
+        return lumora::read_whole(path, "rb", Py_ssize_t(kLogoPngSize) + 1).equal(logo);
     } catch (py::error_already_set &e) {
         if (!e.matches(PyExc_OSError)) throw;
         return false;

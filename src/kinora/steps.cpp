@@ -5,10 +5,7 @@
 namespace kinora {
 namespace {
 
-py::object steal(PyObject *o) {
-    if (!o) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(o);
-}
+using lumora::steal;
 
 // One operand of `X + s * d` as a double or a long long when it is an exact float or an exact
 // int of that size; anything else goes through Python's own arithmetic.
@@ -47,32 +44,6 @@ PyObject *displaced(PyObject *X, PyObject *s, PyObject *d) {
     }
     py::object product = steal(PyNumber_Multiply(s, d));
     return PyNumber_Add(X, product.ptr());
-}
-
-// seq[k]: straight from an exact list or tuple, else Python's own indexing (with its
-// IndexError); held by `keep` either way, since the arithmetic that follows may run Python
-// code that empties the sequence.
-PyObject *item(PyObject *seq, Py_ssize_t k, py::object &keep) {
-    if (PyList_CheckExact(seq) && k < PyList_GET_SIZE(seq))
-        keep = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(seq, k));
-    else if (PyTuple_CheckExact(seq) && k < PyTuple_GET_SIZE(seq))
-        keep = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(seq, k));
-    else
-        keep = steal(PySequence_GetItem(seq, k));
-    return keep.ptr();
-}
-
-// `for tag, d in mapping.items()`, straight over the table of a dict.
-template <typename Fn>
-void for_items(const py::object &mapping, Fn &&fn) {
-    if (PyDict_Check(mapping.ptr())) {
-        lumora::for_each_item(mapping, [&](const py::object &tag, const py::object &d) { fn(tag.ptr(), d.ptr()); });
-        return;
-    }
-    for (py::handle kv : mapping.attr("items")()) {
-        py::object tag = kv[py::int_(0)], d = kv[py::int_(1)];
-        fn(tag.ptr(), d.ptr());
-    }
 }
 
 }  // namespace
@@ -124,30 +95,29 @@ SceneSteps::SceneSteps(py::handle coords, py::handle scale_factor, py::handle ve
 py::object SceneSteps::displacements(const py::object &record) const {
     if (!reorder_) return record;
     py::dict out;
-    for_items(record, [&](PyObject *tag, PyObject *d) {
+    lumora::for_each_item(record, [&](py::handle tag, py::handle d) {
         py::list v(3);
         for (int k = 0; k < 3; ++k)
-            PyList_SET_ITEM(v.ptr(), k, steal(PySequence_GetItem(d, order_[k])).release().ptr());
-        if (PyDict_SetItem(out.ptr(), tag, v.ptr()) < 0) throw py::error_already_set();
+            PyList_SET_ITEM(v.ptr(), k, steal(PySequence_GetItem(d.ptr(), order_[k])).release().ptr());
+        if (PyDict_SetItem(out.ptr(), tag.ptr(), v.ptr()) < 0) throw py::error_already_set();
     });
     return out;
 }
 
 py::dict SceneSteps::positions(const py::object &disp, SceneBox *box) const {
     py::dict out;
-    for_items(disp, [&](PyObject *tag, PyObject *d) {
-        PyObject *c = PyObject_GetItem(coords_.ptr(), tag);  // NodeCoordDict[tag], KeyError and all
-        py::object keep_c = steal(c);
+    lumora::for_each_item(disp, [&](py::handle tag, py::handle d) {
+        py::object c = steal(PyObject_GetItem(coords_.ptr(), tag.ptr()));  // NodeCoordDict[tag], KeyError and all
         py::tuple xyz(3);
         PyObject *v[3];
         for (int k = 0; k < 3; ++k) {
-            py::object kx, kd;
-            PyObject *X = item(c, k, kx), *dk = item(d, k, kd);
-            v[k] = displaced(X, scale_.ptr(), dk);
+            // both held: the arithmetic may run Python code that empties either sequence
+            py::object X = lumora::sequence_item(c.ptr(), k), dk = lumora::sequence_item(d.ptr(), k);
+            v[k] = displaced(X.ptr(), scale_.ptr(), dk.ptr());
             if (!v[k]) throw py::error_already_set();
             PyTuple_SET_ITEM(xyz.ptr(), k, v[k]);
         }
-        if (PyDict_SetItem(out.ptr(), tag, xyz.ptr()) < 0) throw py::error_already_set();
+        if (PyDict_SetItem(out.ptr(), tag.ptr(), xyz.ptr()) < 0) throw py::error_already_set();
     });
     // The box reads the positions as the step's dict holds them: a tag that a mapping's items()
     // names twice counts once, at its later position, and every coordinate seen stays owned by

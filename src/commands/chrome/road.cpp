@@ -59,17 +59,13 @@ bool finite(PyObject *v) {
 
 // Item k of a coordinate sequence as an owned reference; empty when it has none.
 py::object component(PyObject *xyz, Py_ssize_t k) {
-    if (PyList_CheckExact(xyz) && k < PyList_GET_SIZE(xyz))
-        return py::reinterpret_borrow<py::object>(PyList_GET_ITEM(xyz, k));
-    if (PyTuple_CheckExact(xyz) && k < PyTuple_GET_SIZE(xyz))
-        return py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(xyz, k));
-    PyObject *v = PySequence_GetItem(xyz, k);
-    if (!v) {
+    try {
+        return lumora::sequence_item(xyz, k);
+    } catch (py::error_already_set &e) {
         // A short or odd sequence is the ranges' to report.
-        if (!PyErr_ExceptionMatches(PyExc_Exception)) throw py::error_already_set();
-        PyErr_Clear();
+        if (!e.matches(PyExc_Exception)) throw;
+        return {};
     }
-    return py::reinterpret_steal<py::object>(v);
 }
 
 }  // namespace

@@ -6,10 +6,7 @@
 
 namespace tessel::collect {
 
-inline py::object steal(PyObject *p) {
-    if (!p) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(p);
-}
+using lumora::steal;
 
 inline py::object call(py::handle f) { return steal(PyObject_CallNoArgs(f.ptr())); }
 inline py::object call(py::handle f, py::handle a) { return steal(PyObject_CallOneArg(f.ptr(), a.ptr())); }

@@ -17,10 +17,7 @@ namespace {
 
 [[noreturn]] void raise() { throw py::error_already_set(); }
 
-py::object steal(PyObject *o) {
-    if (!o) raise();
-    return py::reinterpret_steal<py::object>(o);
-}
+using lumora::steal;
 
 py::object borrow(PyObject *o) { return py::reinterpret_borrow<py::object>(o); }
 
@@ -99,18 +96,22 @@ namespace {
 
 bool is_nan_float(PyObject *o) { return PyFloat_Check(o) && std::isnan(PyFloat_AS_DOUBLE(o)); }
 
-// A new one-dimensional object array of n cells, each cell set by `cell(i)` to a new reference.
-template <typename Cell>
-py::array object_array(py::ssize_t n, Cell &&cell) {
+// `v` itself when none of its n cells is a gap; else a new one-dimensional object array of
+// its cells, None at each gap and `cell(i)` (a new reference) elsewhere.
+template <typename IsGap, typename Cell>
+py::object none_at_gaps(py::handle v, py::ssize_t n, IsGap &&is_gap, Cell &&cell) {
+    py::ssize_t first = 0;
+    while (first < n && !is_gap(first)) ++first;
+    if (first == n) return py::reinterpret_borrow<py::object>(v);
     py::array out(py::dtype("O"), std::vector<py::ssize_t>{n});
     auto **p = static_cast<PyObject **>(out.mutable_data());
     for (py::ssize_t i = 0; i < n; ++i) {
-        PyObject *x = cell(i);
+        PyObject *x = is_gap(i) ? Py_NewRef(Py_None) : cell(i);
         PyObject *old = p[i];  // numpy may have filled the new array with None
         p[i] = x;
         Py_XDECREF(old);
     }
-    return out;
+    return std::move(out);
 }
 
 }  // namespace
@@ -119,16 +120,9 @@ py::object gaps_as_none(py::handle v) {
     PyObject *o = v.ptr();
     if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
         // nothing below calls into Python, so the items stay where they are
-        const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
         PyObject *const *items = PySequence_Fast_ITEMS(o);
-        Py_ssize_t first = 0;
-        while (first < n && !is_nan_float(items[first])) ++first;
-        if (first == n) return py::reinterpret_borrow<py::object>(v);
-        return object_array(n, [&](py::ssize_t i) {
-            PyObject *x = is_nan_float(items[i]) ? Py_None : items[i];
-            Py_INCREF(x);
-            return x;
-        });
+        return none_at_gaps(v, PySequence_Fast_GET_SIZE(o), [&](py::ssize_t i) { return is_nan_float(items[i]); },
+                            [&](py::ssize_t i) { return Py_NewRef(items[i]); });
     }
     // A NumPy array, or what holds one (a pandas Series): a float column may hold NaN.
     py::object dtype;
@@ -140,15 +134,7 @@ py::object gaps_as_none(py::handle v) {
     if (!a) throw py::error_already_set();
     if (a.ndim() != 1) return py::reinterpret_borrow<py::object>(v);
     const double *d = a.data();
-    const py::ssize_t n = a.shape(0);
-    py::ssize_t first = 0;
-    while (first < n && !std::isnan(d[first])) ++first;
-    if (first == n) return py::reinterpret_borrow<py::object>(v);
-    return object_array(n, [&](py::ssize_t i) {
-        if (std::isnan(d[i])) {
-            Py_INCREF(Py_None);
-            return Py_None;
-        }
+    return none_at_gaps(v, a.shape(0), [&](py::ssize_t i) { return std::isnan(d[i]); }, [&](py::ssize_t i) {
         PyObject *x = PyFloat_FromDouble(d[i]);
         if (!x) raise();
         return x;

@@ -7,10 +7,7 @@ namespace tessel {
 
 namespace {
 
-py::object steal(PyObject *p) {
-    if (!p) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(p);
-}
+using lumora::steal;
 py::object item(py::handle seq, Py_ssize_t i) { return steal(PySequence_GetItem(seq.ptr(), i)); }
 py::object abs_(const py::object &v) { return steal(PyNumber_Absolute(v.ptr())); }
 // Python's max() of two: the first wins unless the second is greater.
