@@ -1,7 +1,9 @@
-"""What the benchmark scripts share: the timer and the openseespy models they measure on."""
+"""What the benchmark scripts share: the timer, the openseespy models they measure on and the gap
+form of an in-place update's columns."""
 
 import time
 
+import numpy as np
 import openseespy.opensees as ops
 
 
@@ -63,3 +65,21 @@ def static_step(system):
     ops.integrator("LoadControl", 1.0)
     ops.analysis("Static")
     ops.analyze(1)
+
+
+def none_gaps(v):
+    """A ready column as an in-place update must hand it: None at the separator rows (NaN), since
+    a widget figure sends it to the browser as JSON, which has no NaN; one object array, as the
+    update hands it. Colours and other values are left as they are."""
+    if isinstance(v, dict) or isinstance(v, str):
+        return v
+    try:
+        a = np.asarray(v, dtype=float)
+    except (TypeError, ValueError):
+        return v
+    gaps = np.isnan(a)
+    if a.ndim != 1 or not gaps.any():
+        return v
+    o = a.astype(object)
+    o[gaps] = None
+    return o

@@ -16,7 +16,7 @@ import sys
 import numpy as np
 import plotly.graph_objects as go
 
-from _common import best
+from _common import best, none_gaps
 from lumora import _Tessel as T
 
 
@@ -60,24 +60,6 @@ def partial_floor(pair):
     names, traces = pair
     ready = [(type(t), {k: t[k] for k in ("x", "y", "z")}) for t in traces]
     return lambda: [cls(**props) for cls, props in ready]
-
-
-def none_gaps(v):
-    """A ready column as an in-place update must hand it: None at the separator rows (NaN), since
-    a widget figure sends it to the browser as JSON, which has no NaN; one object array, as the
-    update hands it. Colours and other values are left as they are."""
-    if isinstance(v, dict) or isinstance(v, str):
-        return v
-    try:
-        a = np.asarray(v, dtype=float)
-    except (TypeError, ValueError):
-        return v
-    gaps = np.isnan(a)
-    if a.ndim != 1 or not gaps.any():
-        return v
-    o = a.astype(object)
-    o[gaps] = None
-    return o
 
 
 def in_place_floor(fig, calls):

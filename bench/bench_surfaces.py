@@ -16,7 +16,7 @@ import numpy as np
 import plotly.graph_objects as go
 from scipy.spatial import Delaunay
 
-from _common import best
+from _common import best, none_gaps
 from lumora import _Tessel as T
 
 SMALL = "--small" in sys.argv
@@ -100,14 +100,6 @@ def shell_floor_frame(data):
     tris = shell_floor_triangles(pts)
     return [go.Mesh3d(x=verts[:, 0], y=verts[:, 1], z=verts[:, 2], i=tris[:, 0], j=tris[:, 1], k=tris[:, 2]),
             go.Scatter3d(x=line[:, 0], y=line[:, 1], z=line[:, 2])]
-
-
-def none_gaps(a):
-    """A float column with its NaN gaps as None (an object array), as an in-place update hands it:
-    a widget figure sends it to the browser as JSON, which has no NaN."""
-    o = a.astype(object)
-    o[np.isnan(a)] = None
-    return o
 
 
 def shell_floor_in_place(fig, data):

@@ -1,4 +1,5 @@
-"""Small openseespy models and a recording data source shared by the collector tests."""
+"""Small openseespy models, stored models and recorder files, and a recording data source, shared by
+the tests."""
 
 from lumora import Gantrel
 
@@ -60,14 +61,16 @@ def slab(ops):
     ops.element("ShellMITC4", 2, 2, 3, 6, 5, 1)
 
 
-def brick(ops):
-    """One stdBrick of edge 1."""
+CUBE_CORNERS = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+
+
+def brick(ops, first=1, ele=1, dx=0.0):
+    """One stdBrick of edge 1, its nodes numbered from `first` and moved `dx` along x."""
     ops.model("basic", "-ndm", 3, "-ndf", 3)
-    corners = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
-    for tag, xyz in enumerate(corners, 1):
-        ops.node(tag, *map(float, xyz))
+    for tag, (x, y, z) in enumerate(CUBE_CORNERS, first):
+        ops.node(tag, dx + x, float(y), float(z))
     ops.nDMaterial("ElasticIsotropic", 1, 3e7, 0.2)
-    ops.element("stdBrick", 1, *range(1, 9), 1)
+    ops.element("stdBrick", ele, *range(first, first + 8), 1)
 
 
 class Source:
@@ -135,6 +138,23 @@ class Source:
     def nodeDisp(self, tag):
         self._log("nodeDisp", tag)
         return self.disp[tag]
+
+
+# Stored models: a line of one element, and a portal frame (nodes 1 to 4, three elements).
+LINE = ({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})
+PORTAL_NODES = {1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 3.0], 3: [4.0, 0.0, 3.0], 4: [4.0, 0.0, 0.0]}
+PORTAL_ELEMENTS = {1: [1, 2], 2: [2, 3], 3: [3, 4]}
+
+
+def write_steps(*steps, name="HalcRecorder.txt"):
+    """A recorder file holding these steps, each a {tag: displacements} dict."""
+    with open(name, "w") as f:
+        f.write("".join('{%s}%%%%' % ", ".join('"%d": %s' % (t, list(v)) for t, v in s.items()) for s in steps))
+
+
+def trace_names(fig, frame):
+    """The names of the figure's traces that an animation frame moves, in the frame's order."""
+    return [fig.data[i].name for i in frame.traces]
 
 
 def use(source):

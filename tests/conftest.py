@@ -1,6 +1,6 @@
 import pytest
 
-from lumora import Gantrel
+from lumora import Gantrel, Kinora, Vigilan
 
 
 @pytest.fixture(autouse=True)
@@ -20,3 +20,20 @@ def ops():
     ops.wipe()
     yield ops
     ops.wipe()
+
+
+@pytest.fixture
+def shown(monkeypatch):
+    """The figure PlotAnime hands to the notebook output (plotmode 2 and 5), with its arguments."""
+    out = {}
+    monkeypatch.setattr(Kinora, "_iplot", lambda fig, **kw: out.update(fig=fig, **kw))
+    return out
+
+
+@pytest.fixture
+def fresh_vigilan(monkeypatch):
+    """The live figure's module state as a fresh load leaves it, put back after the test."""
+    monkeypatch.setattr(Vigilan, "_figReal", [])
+    monkeypatch.setattr(Vigilan, "_allData", [])
+    monkeypatch.setattr(Vigilan, "GVerticalAxis", 3)
+    monkeypatch.delattr(Vigilan, "Gnot_show_retained_list", raising=False)

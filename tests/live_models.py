@@ -1,5 +1,7 @@
 """An openseespy model that the live figure and the recorder follow step by step."""
 
+from collect_models import brick
+
 
 def slab(ops):
     """A 3 x 2 ShellMITC4 slab in the plane z = 0, fixed at its four corners, with an edge beam from
@@ -43,14 +45,9 @@ def every_layer(ops):
     """The slab of slab() with, beside it, a stdBrick of edge 1 fixed at its base and the free
     node 20, fixed in full: a model with every kind of layer; analyse() runs one load step."""
     analyse = slab(ops)
-    ops.model("basic", "-ndm", 3, "-ndf", 3)
-    corners = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
-    for tag, (x, y, z) in enumerate(corners, 101):
-        ops.node(tag, 5.0 + x, float(y), float(z))
+    brick(ops, first=101, ele=9, dx=5.0)
     for tag in range(101, 105):
         ops.fix(tag, 1, 1, 1)
-    ops.nDMaterial("ElasticIsotropic", 1, 3.0e7, 0.2)
-    ops.element("stdBrick", 9, *range(101, 109), 1)
     ops.load(107, 0.0, 0.0, -50.0)
     ops.model("basic", "-ndm", 3, "-ndf", 6)
     ops.node(20, -2.0, -2.0, 1.0)

@@ -2,19 +2,10 @@ import plotly.graph_objects as go
 import pytest
 
 from analysis import static_push
-from collect_models import diaphragm_3d, slab
+from collect_models import LINE, diaphragm_3d, slab, trace_names, write_steps
 from lumora import Gantrel, Kinora
 
 ERR_MODEL = "Err: Error in reading data from OpenSees or TCL data file\n"
-LINE = ({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})  # a stored model of one element
-
-
-@pytest.fixture
-def shown(monkeypatch):
-    """The figure PlotAnime hands to the notebook output (plotmode 2 and 5)."""
-    out = {}
-    monkeypatch.setattr(Kinora, "_iplot", lambda fig, **kw: out.update(fig=fig, **kw))
-    return out
 
 
 @pytest.fixture
@@ -31,11 +22,6 @@ def spy(monkeypatch):
     return seen
 
 
-def write_steps(*steps, name="HalcRecorder.txt"):
-    with open(name, "w") as f:
-        f.write("".join('{%s}%%%%' % ", ".join('"%d": %s' % (t, list(v)) for t, v in s.items()) for s in steps))
-
-
 def push(ops, node, steps, dof=1):
     """Linear static analysis under a growing load at `node`, recorded after every step."""
     load = [0.0] * 6
@@ -48,10 +34,6 @@ def push(ops, node, steps, dof=1):
         Kinora.Record()
         history.append({t: ops.nodeDisp(t) for t in ops.getNodeTags()})
     return history
-
-
-def trace_names(fig, frame):
-    return [fig.data[i].name for i in frame.traces]
 
 
 def test_real_analysis_frames_and_buttons(ops, shown, capsys):

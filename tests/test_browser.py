@@ -12,12 +12,13 @@ import pytest
 from PIL import Image
 from plotly.offline import plot
 
+from collect_models import PORTAL_ELEMENTS, PORTAL_NODES
 from lumora import Ambrel, Gantrel, Oscilla
 
 CHROMIUM = next((shutil.which(n) for n in ("chromium", "chromium-browser", "google-chrome") if shutil.which(n)), None)
 pytestmark = pytest.mark.skipif(CHROMIUM is None, reason="no chromium binary on this machine")
 
-NODES = {1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 3.0], 3: [4.0, 0.0, 3.0], 4: [4.0, 0.0, 0.0], 5: [2.0, 1.0, 4.0]}
+NODES = {**PORTAL_NODES, 5: [2.0, 1.0, 4.0]}  # the portal frame and a free node
 
 # Collects uncaught errors and console.error calls from the very start of the page ...
 WATCH = """<script>window.__lumoraErrors = [];
@@ -54,7 +55,7 @@ def written(tmp_path, monkeypatch):
     """The HTML files the commands write, with plotly.js beside them rather than inside each."""
     for mod in (Ambrel, Oscilla):
         monkeypatch.setattr(mod, "_plot", partial(plot, auto_open=False, include_plotlyjs="directory"))
-    Gantrel.BaseData(NODES, {1: [1, 2], 2: [2, 3], 3: [3, 4]})
+    Gantrel.BaseData(NODES, PORTAL_ELEMENTS)
     # an eigenvalue whose period is 0.5535 s, a value a logo over the title once made unreadable
     Gantrel.EigenData([1], [{t: [1.0, 0, 0, 0, 0, 0] for t in NODES}], [128.86])
     return tmp_path

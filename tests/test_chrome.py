@@ -1,5 +1,6 @@
 """The option steps and the figure chrome every figure command shares, run through Ambrel's test hook."""
 import base64
+import os
 
 import numpy as np
 import plotly.basedatatypes
@@ -126,6 +127,13 @@ def test_an_unsafe_docs_setting_falls_back_to_the_default(outputs, monkeypatch, 
     assert probe()["figure"].layout.title.text == default
 
 
+def logo_source(fig):
+    (image,) = fig.layout.images
+    prefix = "data:image/png;base64,"
+    assert image.source.startswith(prefix)
+    return base64.b64decode(image.source[len(prefix):])
+
+
 def test_layout_of_the_model_figure(outputs):
     fig = probe(fig_width=640, fig_height=480)["figure"]
     lay = fig.layout
@@ -145,10 +153,8 @@ def test_layout_of_the_model_figure(outputs):
     (image,) = lay.images
     assert (image.x, image.y, image.sizex, image.sizey, image.sizing, image.xanchor, image.yanchor) == (
         0.01, 0.91, 0.08, 0.08, "contain", "left", "bottom")
-    prefix = "data:image/png;base64,"
-    assert image.source.startswith(prefix)
     with open(Ambrel._Logpath, "rb") as f:
-        assert base64.b64decode(image.source[len(prefix):]) == f.read()
+        assert logo_source(fig) == f.read()
     (overlay,) = lay.annotations
     assert overlay.text == f"<a href='{DOCS}' style='opacity:0'>lllllllll</a>"
     assert (overlay.font.size, overlay.x, overlay.y, overlay.showarrow) == (30, 0.01, 0.91, False)
@@ -205,24 +211,13 @@ def test_html_file_name(outputs, monkeypatch, tmp_path, name, html):
 
 
 def test_each_call_rewrites_a_deleted_logo(outputs):
-    import os
-
     os.remove(Ambrel._Logpath)
     fig = probe()["figure"]
     assert os.path.exists(Ambrel._Logpath) and fig.layout.images[0].source.startswith("data:image/png;base64,iVBOR")
 
 
-def logo_source(fig):
-    (image,) = fig.layout.images
-    prefix = "data:image/png;base64,"
-    assert image.source.startswith(prefix)
-    return base64.b64decode(image.source[len(prefix):])
-
-
 @pytest.mark.parametrize("left", [None, b"an older logo"])
 def test_a_logo_file_that_could_not_be_written_is_not_embedded(outputs, monkeypatch, left):
-    import os
-
     from lumora import _Emblo
 
     monkeypatch.setattr(Ambrel, "_kl", lambda: None)  # as in a folder nobody may write to
@@ -265,7 +260,7 @@ def title_and_logo(fig):
             image.sizey, image.sizing, image.xanchor, image.yanchor, image.source)
 
 
-def test_every_figure_places_title_and_logo_as_the_model_figure(outputs, monkeypatch):
+def test_every_figure_places_title_and_logo_as_the_model_figure(outputs, monkeypatch, fresh_vigilan):
     """The browser test sees the logo clear of the title in the model figure; the deformed shape,
     the animation and the live figure must lay both out the same way to stay clear too."""
     from lumora import Bendra, Gantrel, Kinora, Vigilan
@@ -278,9 +273,6 @@ def test_every_figure_places_title_and_logo_as_the_model_figure(outputs, monkeyp
     figs = []
     for mod in (Bendra, Kinora, Vigilan):
         monkeypatch.setattr(mod, "_plot", lambda fig, **k: figs.append(fig))
-    for name in ("_figReal", "_allData", "GVerticalAxis"):
-        monkeypatch.setattr(Vigilan, name, getattr(Vigilan, name))
-    monkeypatch.delattr(Vigilan, "Gnot_show_retained_list", raising=False)
     Bendra.Bendra(6)
     Kinora.PlotAnime(6)
     Vigilan.VigilanObj(6)

@@ -12,7 +12,7 @@ KW = "Check Arguments syntax. These arguments syntax are not correct or are not 
 LAYERS = ["_PlotQuivers", "_PlotFiberSection", "_PlotNodes", "_PlotZeroLengthElements", "_PlotTwoHeadElements",
           "_PlotShellElements", "_PlotVolumeElements", "_PlotIPoints", "_PlotLegend", "_PlotRigids", "_PlotSupports",
           "_PlotWireShadow"]
-NODES = {1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 3.0], 3: [4.0, 0.0, 3.0], 4: [4.0, 0.0, 0.0], 9: [2.0, 1.0, 5.0]}
+NODES = {**collect_models.PORTAL_NODES, 9: [2.0, 1.0, 5.0]}  # the portal frame and a free node
 
 
 @pytest.fixture
@@ -54,7 +54,7 @@ def layers(monkeypatch):
 
 @pytest.fixture
 def stored():
-    Gantrel.BaseData(NODES, {1: [1, 2], 2: [2, 3], 3: [3, 4]})
+    Gantrel.BaseData(NODES, collect_models.PORTAL_ELEMENTS)
     Gantrel.DispData({1: [0.0] * 6, 2: [0.5, 0, 0, 0, 0, 0], 3: [0.5, 0, -2.0, 0, 0, 0], 4: [0.0] * 6, 9: [0.0] * 6})
     Gantrel.EigenData([1, 2], [{t: [1.0, 0, 0, 0, 0, 0] for t in NODES}, {t: [0, 1.0, 0, 0, 0, 0] for t in NODES}],
                       [39.5, 120.0])

@@ -6,7 +6,6 @@ A case that reaches freed or foreign memory instead crashes the test run (or, un
 AddressSanitizer, reports the bad access).
 """
 
-import contextlib
 import json
 import math
 import types
@@ -14,21 +13,15 @@ import types
 import numpy as np
 import plotly.graph_objects as go
 import pytest
-from collect_models import Source, use
+from collect_models import CUBE_CORNERS, LINE, Source, trace_names, use, write_steps
+from hostile_objects import Hook, Name, Tag
 
 from lumora import Ambrel, Gantrel, Kinora, _Tessel
 
 
-def once(fn):
-    """`fn`, run on the first call only."""
-    done = []
-
-    def run():
-        if not done:
-            done.append(True)
-            fn()
-
-    return run
+def tag(value, on, act):
+    """An int tag whose __hash__ or __eq__ (`on`) first runs `act` (once)."""
+    return Tag(value, Hook(act, armed=True), on={on})
 
 
 class Num:
@@ -36,7 +29,7 @@ class Num:
     The operation named `on` first runs `hook` (once); results carry the hook along."""
 
     def __init__(self, v, hook=None, on=None):
-        self.v, self.hook, self.on = v, hook and once(hook), on
+        self.v, self.hook, self.on = v, hook and Hook(hook, armed=True), on
 
     def _run(self, op):
         if self.hook and op == self.on:
@@ -89,31 +82,12 @@ class Num:
         return str(self.v)
 
 
-class Tag(int):
-    """An int tag whose __hash__ or __eq__ first runs its hook (once)."""
-
-    def __new__(cls, v, on_hash=None, on_eq=None):
-        t = super().__new__(cls, v)
-        t.on_hash, t.on_eq = on_hash and once(on_hash), on_eq and once(on_eq)
-        return t
-
-    def __hash__(self):
-        if self.on_hash:
-            self.on_hash()
-        return int.__hash__(self)
-
-    def __eq__(self, o):
-        if self.on_eq:
-            self.on_eq()
-        return int(self) == o
-
-
 class HookFloat(float):
     """A float whose reflected product (`scale_factor * d`) first runs `hook` (once)."""
 
     def __new__(cls, v, hook):
         f = super().__new__(cls, v)
-        f.hook = once(hook)
+        f.hook = Hook(hook, armed=True)
         return f
 
     def __rmul__(self, o):
@@ -132,9 +106,9 @@ def test_element_nodes_changed_while_collected(where, change):
     act = {"extend": lambda: ele.extend([2] * 64), "clear": ele.clear}[change]
     x = 0.0
     if where == "hash":
-        ele += [Tag(1, on_hash=act), 2]
+        ele += [tag(1, "hash", act), 2]
     elif where == "eq":
-        ele += [Tag(1, on_eq=act), 2]
+        ele += [tag(1, "eq", act), 2]
     else:
         ele += [1, 2]
         x = Num(0.0, act, on="float")
@@ -147,7 +121,7 @@ def test_element_nodes_changed_while_collected(where, change):
 
 def test_fixed_dofs_changed_by_their_own_eq():
     dofs = []
-    dofs += [Tag(1, on_eq=dofs.clear), 2, 3]
+    dofs += [tag(1, "eq", dofs.clear), 2, 3]
     use(Source({1: [0.0, 0.0], 2: [1.0, 0.0]}, {7: [1, 2]}, fixed={1: dofs}))
     # walked as Python walks a list: the loop ends where the list now ends
     assert _Tessel._GetOpsData("")["FixedNodesDoFs"] == {1: [1]}
@@ -157,7 +131,7 @@ def test_fixed_dofs_changed_by_their_own_eq():
 
 def stored_line(**extra):
     """The model data of a stored two-node element, with entries replaced by `extra`."""
-    Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})
+    Gantrel.BaseData(*LINE)
     return dict(_Tessel._GetOpsData(""), **extra)
 
 
@@ -203,7 +177,7 @@ def eigen_value_keys_changed(change):
     Gantrel.BaseData({1: [0.0, 0.0, 0.0]}, {})
     obj = Gantrel._objs.BaseDataObj
     values = {}
-    values.update({Tag(1, on_eq=lambda: change(values)): "a", 2: "b", 3: "c"})
+    values.update({tag(1, "eq", lambda: change(values)): "a", 2: "b", 3: "c"})
     obj.eigenValuesDict = values
     return obj.eigen(2)
 
@@ -211,7 +185,7 @@ def eigen_value_keys_changed(change):
 def eigen_data_lists_emptied():
     Gantrel.BaseData({1: [0.0, 0.0, 0.0]}, {})
     modes, vectors, values = [], [{1: [1.0]}, {1: [2.0]}], [1.0, 2.0]
-    modes += [Tag(1, on_hash=lambda: (vectors.clear(), values.clear())), 2]
+    modes += [tag(1, "hash", lambda: (vectors.clear(), values.clear())), 2]
     Gantrel.EigenData(modes, vectors, values)
 
 
@@ -219,7 +193,7 @@ def eigen_data_tags_emptied():
     Gantrel.BaseData({1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 0.0]}, {})
     obj = Gantrel._objs.BaseDataObj
     tags = obj.nodeTagsList
-    tags[0] = Tag(1, on_hash=tags.clear)
+    tags[0] = tag(1, "hash", tags.clear)
     Gantrel.EigenData([5], [{1: [1.0], 2: [2.0]}], [3.0])
     return obj.nodeEigenvectorDict
 
@@ -230,14 +204,11 @@ def shell_test_lists_emptied():
     return _Tessel._isShell(X, Y, Z)
 
 
-CUBE = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
-
-
 def faces_inputs_emptied(function, count):
     """A face function whose first tag's __hash__ empties both the tag list and the coordinates."""
-    coords = {t: [float(c) for c in xyz] for t, xyz in enumerate(CUBE[:count], 1)}
+    coords = {t: [float(c) for c in xyz] for t, xyz in enumerate(CUBE_CORNERS[:count], 1)}
     tags = []
-    tags += [Tag(1, on_hash=lambda: (tags.clear(), coords.clear()))] + list(range(2, count + 1))
+    tags += [tag(1, "hash", lambda: (tags.clear(), coords.clear()))] + list(range(2, count + 1))
     return getattr(_Tessel, function)(coords, tags)
 
 
@@ -259,8 +230,7 @@ def triangulated_points_emptied():
 # ------------------------------------------------- numbers that Python code makes up
 
 def recorded_step(step):
-    with open("HalcRecorder.txt", "w") as f:
-        f.write('{"1": [0.1, 0.0, 0.0]}%%{"2": [0.2, 0.0, 0.0]}%%')
+    write_steps({1: [0.1, 0.0, 0.0]}, {2: [0.2, 0.0, 0.0]})
     return Kinora._RecorderReadStep(step)
 
 
@@ -297,51 +267,37 @@ def free_node_hover_padded_to(tags):
     return data
 
 
-@contextlib.contextmanager
-def rebound(name, value):
-    """`_Tessel.<name>` rebound to `value` for the block: the modules then take its Python road."""
-    own = getattr(_Tessel, name)
-    setattr(_Tessel, name, value)
-    try:
-        yield
-    finally:
-        setattr(_Tessel, name, own)
+def rebound_call(name, value, function, *args):
+    """`_Tessel.<function>(*args)` while `_Tessel.<name>` is rebound to `value`: the modules then
+    take its Python road."""
+    with pytest.MonkeyPatch.context() as mp:
+        mp.setattr(_Tessel, name, value)
+        return getattr(_Tessel, function)(*args)
 
 
 def volume_from_rebound_meshv(mesh):
-    d = stored_line(NodesTags=list(range(1, 9)), NodeCoordDict={t: list(map(float, p)) for t, p in
-                                                               enumerate(CUBE, 1)})
+    d = stored_line(NodesTags=list(range(1, 9)),
+                    NodeCoordDict={t: list(map(float, p)) for t, p in enumerate(CUBE_CORNERS, 1)})
     d.update(EleTagNodes={5: list(range(1, 9))}, VolumeElements=[5])
-    with rebound("_meshv", lambda pts, lasttag=0: mesh):
-        fig = go.Figure()
-        _Tessel._PlotVolumeElements(fig, d, True, True, True, [], [], [], [], False, {}, {}, {}, False)
-        return list(fig.data[0].i[:-1])  # the element's corners, then its separator
+    fig = go.Figure()
+    rebound_call("_meshv", lambda pts, lasttag=0: mesh, "_PlotVolumeElements",
+                 fig, d, True, True, True, [], [], [], [], False, {}, {}, {}, False)
+    return list(fig.data[0].i[:-1])  # the element's corners, then its separator
 
 
 TRIANGLE = {1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0], 3: [0.0, 1.0, 0.0]}
 
 
-def rebound_call(name, value, function, *args):
-    with rebound(name, value):
-        return getattr(_Tessel, function)(*args)
-
-
-def faces_of_rebound_combinations(combination):
-    with rebound("_combinations", lambda nodes, r: [combination]):
-        return _Tessel._FindSidePlates(TRIANGLE, [1, 2, 3])
-
-
-def triangulation(*simplices, points=np.zeros((4, 3))):
-    """What a rebound _Delaunay hands back: the given simplices over `points`."""
-    return lambda p: types.SimpleNamespace(simplices=np.array(simplices), points=points)
+def triangulation(*simplices):
+    """What a rebound _Delaunay hands back: the given simplices over four points at the origin."""
+    return lambda p: types.SimpleNamespace(simplices=np.array(simplices), points=np.zeros((4, 3)))
 
 
 def shell_corners_of_rebound_delaunay(simplex, shells=1):
     """The frame form of `shells` shells on one triangle, each triangulated as `simplex`."""
     d = {"ShellElements": list(range(shells)), "EleTagNodes": dict.fromkeys(range(shells), [1, 2, 3]),
          "NodeCoordDispDict": TRIANGLE}
-    with rebound("_Delaunay", triangulation(simplex)):
-        names, (mesh, outline) = _Tessel._UpdateShellElements(None, d)
+    names, (mesh, outline) = rebound_call("_Delaunay", triangulation(simplex), "_UpdateShellElements", None, d)
     return [list(mesh.i), list(mesh.j), list(mesh.k)]
 
 
@@ -393,14 +349,18 @@ CASES = {
         lambda: volume_from_rebound_meshv(([0.0] * 4,) * 3 + ([0, 1, 2], [1], [2], 4)), ValueError),
     "meshv-rebound-square": (lambda: volume_from_rebound_meshv(([0.0] * 4,) * 3 + ([0], [1], [2], 4)), [0]),
     # the face search reads each combination's first three nodes, as Python's indexing does
-    "FindSidePlates-rebound-combination-of-one": (lambda: faces_of_rebound_combinations((1,)), IndexError),
-    "FindSidePlates-rebound-combination-of-none": (lambda: faces_of_rebound_combinations(()), IndexError),
+    "FindSidePlates-rebound-combination-of-one": (
+        lambda: rebound_call("_combinations", lambda nodes, r: [(1,)], "_FindSidePlates", TRIANGLE, [1, 2, 3]),
+        IndexError),
+    "FindSidePlates-rebound-combination-of-none": (
+        lambda: rebound_call("_combinations", lambda nodes, r: [()], "_FindSidePlates", TRIANGLE, [1, 2, 3]),
+        IndexError),
     "isOutsidePlate-rebound-isShell-calls-no-nodes-a-plane": (
         lambda: rebound_call("_isShell", lambda X, Y, Z: (True, [0, 0, 1]), "_isOutsidePlate", TRIANGLE, [1], []),
         IndexError),
     # corners that a rebound _Delaunay names far off add as NumPy adds them, or fail plainly
     "meshv-rebound-Delaunay-far-corner": (
-        lambda: rebound_call("_Delaunay", triangulation([2 ** 63 - 1, 0, 1, 2]), "_meshv", CUBE[:4], 5)[3:],
+        lambda: rebound_call("_Delaunay", triangulation([2 ** 63 - 1, 0, 1, 2]), "_meshv", CUBE_CORNERS[:4], 5)[3:],
         ([-2 ** 63 + 4, 5, 6], [5, 6, 7], [6, 7, -2 ** 63 + 4], 9)),
     "ShellSimplices-rebound-Delaunay-corner-past-int": (
         lambda: shell_corners_of_rebound_delaunay([2 ** 32 + 1, 0, 1]), [[2 ** 32 + 1], [0], [1]]),
@@ -436,8 +396,7 @@ def test_recorded_step_keys_empty_their_record(monkeypatch):
             record.update({Key(k, record): v for k, v in json.loads(text).items()})
             return record
 
-    with open("HalcRecorder.txt", "w") as f:
-        f.write('{"1": [1, 2], "2": [3, 4]}%%')
+    write_steps({1: [1, 2], 2: [3, 4]})
     monkeypatch.setattr(Kinora, "_json", Json())
     # a record that a rebound json gave is walked through its items(), as Python walks them
     with pytest.raises(RuntimeError, match="dictionary changed size during iteration"):
@@ -462,19 +421,9 @@ def test_nvec_python_road_list_changed_while_cut(monkeypatch):
 
 # ---------------------------------------------------------------- the animation's steps and frames
 
-LINE = ({1: [0.0, 0.0, 0.0], 2: [1.0, 0.0, 0.0]}, {7: [1, 2]})
-
-
-@pytest.fixture
-def shown(monkeypatch):
-    out = {}
-    monkeypatch.setattr(Kinora, "_iplot", lambda fig, **kw: out.update(fig=fig))
-    Gantrel.BaseData(*LINE)
-    return out
-
-
 def steps(monkeypatch, *records, before=None):
-    """The records PlotAnime plays, from a rebound reader that first runs `before`."""
+    """The records PlotAnime plays on the stored line, from a rebound reader that first runs `before`."""
+    Gantrel.BaseData(*LINE)
     records = list(records)
 
     def read(name):
@@ -488,7 +437,7 @@ def steps(monkeypatch, *records, before=None):
 
 def line_end(fig, frame):
     """The moved end (node 2) of the two-node element in one frame."""
-    line = frame.data[[fig.data[i].name for i in frame.traces].index("TwoHeadElements")]
+    line = frame.data[trace_names(fig, frame).index("TwoHeadElements")]
     return line.x[1], line.y[1], line.z[1]
 
 
@@ -521,15 +470,6 @@ def test_step_dict_changed_while_walked(shown, monkeypatch, change):
         Kinora.PlotAnime(2)
 
 
-class Name(str):
-    """A trace name whose __hash__ first runs its hook (once)."""
-
-    def __hash__(self):
-        if getattr(self, "hook", None):
-            self.hook()
-        return str.__hash__(self)
-
-
 @pytest.mark.parametrize("change, error", [
     (lambda names: names.extend(["NoSuchTrace"] * 64), None),
     # TName.index(name) of a name the list no longer holds, as in Python
@@ -541,8 +481,7 @@ def test_update_names_changed_while_matched(shown, monkeypatch, change, error):
     def update(fig, data):
         names, traces = real(fig, data)
         names = list(names)
-        names[0] = Name(names[0])
-        names[0].hook = once(lambda: change(names))
+        names[0] = Name(names[0], Hook(lambda: change(names), armed=True), on={"hash"})
         return names, traces
 
     monkeypatch.setattr(Kinora, "_UpdateTwoHeadElements", update)

@@ -8,6 +8,7 @@ import plotly.basedatatypes
 import plotly.graph_objects as go
 import pytest
 
+from hostile_objects import Hook, Name, Tag
 from lumora import Ambrel, Vigilan, _Tessel as T
 
 
@@ -17,54 +18,6 @@ def _own_globals(monkeypatch):
     monkeypatch.setattr(T, "support_sz", 0.2, raising=False)
     monkeypatch.setattr(T, "collist", list(T.collist))
     monkeypatch.setattr(plotly.basedatatypes.BaseFigure, "show", lambda self, *a, **k: None)
-
-
-class Hook:
-    """Runs `act` when called, once armed, at most `times` times (not from inside `act`)."""
-
-    def __init__(self, act, times=1):
-        self.act, self.times, self.fired, self.armed, self.busy = act, times, 0, False, False
-
-    def __call__(self):
-        if self.armed and not self.busy and self.fired < self.times:
-            self.fired += 1
-            self.busy = True
-            try:
-                self.act()
-            finally:
-                self.busy = False
-
-
-class _Hooked:
-    """Runs its hook whenever it is hashed or compared; the value is that of the base type."""
-
-    def __new__(cls, value, hook):
-        obj = super().__new__(cls, value)
-        obj.hook = hook
-        return obj
-
-    def __hash__(self):
-        self.hook()
-        return super().__hash__()
-
-    def __eq__(self, other):
-        self.hook()
-        return super().__eq__(other)
-
-
-class Tag(_Hooked, int):
-    """A tag that runs its hook whenever it is hashed, compared or written as text."""
-
-    def __str__(self):
-        self.hook()
-        return int.__repr__(self)
-
-    __repr__ = __str__
-    __format__ = lambda self, format_spec: str(self)  # noqa: E731
-
-
-class Name(_Hooked, str):
-    """A keyword name or colour that runs its hook whenever it is hashed or compared."""
 
 
 class Num:
@@ -558,7 +511,7 @@ def test_style_tags_that_grow_their_own_list():
     assert got["nodes_tag_color_dict"] == {1: "red", 2: "blue"} and got["nodes_tag_size_dict"] == {1: 1, 2: 2}
 
 
-def test_scene_ranges_from_coordinates_that_empty_their_dict(monkeypatch, capsys):
+def test_scene_ranges_from_coordinates_that_empty_their_dict(monkeypatch):
     data = model()
     h = Hook(lambda: data["NodeCoordDict"].clear())
     numbers(data, "NodeCoordDict", h, [1, 2])
@@ -571,9 +524,7 @@ def test_scene_ranges_from_coordinates_that_empty_their_dict(monkeypatch, capsys
     assert h.fired
 
 
-def test_live_update_from_coordinates_that_empty_their_dict(monkeypatch, capsys):
-    monkeypatch.setattr(Vigilan, "_figReal", [])
-    monkeypatch.setattr(Vigilan, "_allData", [])
+def test_live_update_from_coordinates_that_empty_their_dict(monkeypatch, fresh_vigilan):
     monkeypatch.setattr(Vigilan, "_disp", lambda fig: None)
     data = model()
     del data["NodeCoordDispDict"], data["NodeDispDict"]

@@ -13,7 +13,7 @@ from live_models import slab
 from lumora import Ambrel, Bendra, Gantrel, Kinora, Oscilla, Vigilan
 
 NAN, INF = float("nan"), float("inf")
-NODES = {1: [0.0, 0.0, 0.0], 2: [0.0, 0.0, 3.0], 3: [4.0, 0.0, 3.0], 4: [4.0, 0.0, 0.0]}
+NODES = collect_models.PORTAL_NODES
 COMMANDS = {
     "Ambrel": lambda: Ambrel.Ambrel(),
     "Bendra": lambda: Bendra.Bendra(),
@@ -33,15 +33,13 @@ def displaced(tag, value):
 
 
 @pytest.fixture
-def drawn(monkeypatch):
+def drawn(monkeypatch, fresh_vigilan):
     """Every figure a command hands to an output or renders to an image; nothing is shown or opened."""
     seen = []
     for mod in (Ambrel, Oscilla, Bendra, Kinora, Vigilan):
         for name in ("_plot", "_iplot"):
             monkeypatch.setattr(mod, name, lambda fig, **k: seen.append(fig))
     monkeypatch.setattr(Vigilan, "_disp", seen.append)
-    monkeypatch.setattr(Vigilan, "_figReal", [])
-    monkeypatch.setattr(Vigilan, "_allData", [])
     monkeypatch.setattr(plotly.basedatatypes.BaseFigure, "show", lambda fig, **k: seen.append(fig))
 
     def to_image(fig, *args, **kwargs):
@@ -63,7 +61,7 @@ def stored(coords=(), disp=()):
     d = {t: [0.0] * 6 for t in NODES}
     for tag, k, v in disp:
         d[tag][k] = v
-    Gantrel.BaseData(nodes, {1: [1, 2], 2: [2, 3], 3: [3, 4]})
+    Gantrel.BaseData(nodes, collect_models.PORTAL_ELEMENTS)
     Gantrel.DispData(d)
     Gantrel.EigenData([1], [{t: [1.0, 0, 0, 0, 0, 0] for t in NODES}], [39.5])
     Kinora.RecorderReset()

@@ -15,14 +15,10 @@ OUTLINES = "ShellElementsLinePoints"
 
 
 @pytest.fixture(autouse=True)
-def live_state(monkeypatch):
+def live_state(monkeypatch, fresh_vigilan):
     """Each test starts from the state of a freshly loaded module and nothing is ever shown:
     whatever the module hands to an output lands in the returned list."""
     shown = []
-    monkeypatch.setattr(Vigilan, "_figReal", [])
-    monkeypatch.setattr(Vigilan, "_allData", [])
-    monkeypatch.setattr(Vigilan, "GVerticalAxis", 3)
-    monkeypatch.delattr(Vigilan, "Gnot_show_retained_list", raising=False)
     monkeypatch.setattr(Vigilan, "_disp", lambda fig: shown.append(("disp", fig)))
     monkeypatch.setattr(Vigilan, "_iplot", lambda fig, **kw: shown.append(("iplot", fig, kw)))
     monkeypatch.setattr(Vigilan, "_plot", lambda fig, **kw: shown.append(("plot", fig, kw)))
