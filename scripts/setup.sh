@@ -6,6 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# The interpreter first (PYTHON, python3 or the newest supported python3.X), so an unsupported one
+# stops set-up before anything is installed; .venv is made from it.
+bash "$root/scripts/python_env.sh"
 # The system libraries, through apt-get when missing.
 bash "$root/scripts/system_deps.sh"
 
@@ -14,13 +17,6 @@ bash "$root/scripts/system_deps.sh"
 # the build. They live in .venv, so a new environment starts from scratch.
 deps_stamp=.venv/lumora-deps.stamp
 build_stamp=.venv/lumora-build.stamp
-python=${PYTHON:-python3}
-if [ ! -x .venv/bin/python ]; then
-  echo "creating the virtual environment .venv"
-  rm -f "$deps_stamp" "$build_stamp"
-  "$python" -m venv .venv
-  .venv/bin/python -m pip install -q --upgrade pip
-fi
 # Like an activated environment: the build finds a cmake or ninja installed into .venv.
 export PATH="$root/.venv/bin:$PATH"
 py=.venv/bin/python
@@ -51,6 +47,7 @@ fi
 # build, and the CMake cache, which names its paths, would compile every module again.
 if [ "$(cat "$deps_stamp" 2>/dev/null)" != "$deps_print" ]; then
   echo "installing Lumora's dependencies into .venv"
+  "$py" -m pip install -q --upgrade pip
   reqs=$("$py" - <<'EOF'
 try:
     import tomllib

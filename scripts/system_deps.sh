@@ -10,15 +10,23 @@ missing=()
 for d in "${debs[@]}"; do dpkg -s "$d" >/dev/null 2>&1 || missing+=("$d"); done
 
 # Right after a machine boots, automatic updates often hold the package lock for a while. A
-# try that meets a held lock is tried again until LUMORA_APT_LOCK_WAIT seconds have passed;
-# after the first, apt-get itself waits a while for the dpkg lock (DPkg::Lock::Timeout), but
-# that setting does not cover the package lists' lock that "apt-get update" takes, hence the loop.
+# try that meets a held lock is tried again until LUMORA_APT_LOCK_WAIT seconds of waiting have
+# passed, over all of set-up's apt-get calls; after the first, apt-get itself waits a while for the
+# dpkg lock (DPkg::Lock::Timeout), never past the time that is left. That setting does not cover
+# the package lists' lock that "apt-get update" takes, hence the loop.
 lock_wait=${LUMORA_APT_LOCK_WAIT:-300}
 [[ "$lock_wait" =~ ^[0-9]+$ ]] || { echo "LUMORA_APT_LOCK_WAIT must be a number of seconds, not '$lock_wait'" >&2; exit 2; }
+# More than 31 years is as good as forever, and keeps the microseconds below within 64 bits.
+lock_wait=$(sed 's/^0*\([0-9]\)/\1/' <<<"$lock_wait")
+[ "${#lock_wait}" -le 9 ] || lock_wait=999999999
+left_us=$((lock_wait * 1000000))
+# Microseconds of the wall clock (EPOCHREALTIME's decimal sign follows the locale).
+now_us() { local t=${EPOCHREALTIME:-}; if [ -n "$t" ]; then echo $((10#${t//[!0-9]/})); else echo $((SECONDS * 1000000)); fi; }
 apt_get() {
   # The first try does not wait, so the wait is announced before it begins.
-  local deadline=$((SECONDS + lock_wait)) waiting="" err holder timeout=0
+  local waiting="" err holder timeout=0 began pause
   while :; do
+    began=$(now_us)
     if err=$($sudo env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=$timeout "$@" 2>&1 >/dev/null); then
       [ -z "$waiting" ] || echo "the package lock is free again"
       return 0
@@ -28,18 +36,24 @@ apt_get() {
       echo "apt-get $* failed" >&2
       return 1
     fi
+    # A try that met the lock counts as waiting, its own wait for the dpkg lock included.
+    left_us=$((left_us - ($(now_us) - began)))
     holder=$(grep -oE 'held by process [0-9]+( \([^)]*\))?' <<<"$err" | head -n1 || true)
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "the package lock${holder:+ (${holder})} was still held after ${lock_wait} s, so ${missing[*]} could not be installed." >&2
+    if [ "$left_us" -le 0 ]; then
+      local waited=$(( (lock_wait * 1000000 - left_us + 500000) / 1000000 ))
+      echo "the package lock${holder:+ (${holder})} was still held after ${waited} s of waiting, so ${missing[*]} could not be installed." >&2
       echo "Another package manager is at work (automatic updates, most likely): run this again once it has finished." >&2
       return 1
     fi
     if [ -z "$waiting" ]; then
-      echo "waiting for the package lock${holder:+, ${holder},} up to ${lock_wait} s: another package manager is at work"
+      echo "waiting for the package lock${holder:+, ${holder},} up to $(( (left_us + 999999) / 1000000 )) s: another package manager is at work"
       waiting=yes
-      timeout=10
     fi
-    sleep 5
+    pause=$(( left_us < 5000000 ? left_us : 5000000 ))
+    began=$(now_us)
+    sleep "$((pause / 1000000)).$(printf '%06d' $((pause % 1000000)))"
+    left_us=$((left_us - ($(now_us) - began)))
+    timeout=$(( left_us > 10000000 ? 10 : (left_us > 0 ? left_us / 1000000 : 0) ))
   done
 }
 
