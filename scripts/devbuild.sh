@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Fast inner loop for developers: build the extension modules straight into
-# BUILD/pkg/lumora and run with PYTHONPATH=BUILD/pkg. Usage: scripts/devbuild.sh [BUILD] [targets...]
+# BUILD/pkg/lumora and run with PYTHONPATH=BUILD/pkg .venv/bin/python. Usage, after scripts/setup.sh:
+# scripts/devbuild.sh [BUILD] [targets...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/dev}; shift || true
-py=${PYTHON:-python3}
+# The build is for .venv's Python, which has the test tools and pybind11 (PYTHON names the
+# interpreter set-up makes .venv from).
+py=$root/.venv/bin/python
+[ -x "$py" ] || { echo "devbuild: no $py: run scripts/setup.sh first" >&2; exit 1; }
 mkdir -p "$build/pkg/lumora"
 cp "$root/src/lumora/__init__.py" "$build/pkg/lumora/"
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-py=${PYTHON:-$root/.venv/bin/python}
+# Always .venv's Python: PYTHON names the interpreter set-up makes .venv from, which has no test tools.
+py=$root/.venv/bin/python
 build=$(realpath -m "${SANITIZE_BUILD:-$root/build/sanitize}")
 cxx=${CXX:-g++}
 start=$SECONDS

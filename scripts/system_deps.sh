@@ -23,8 +23,10 @@ left_us=$((lock_wait * 1000000))
 # Microseconds of the wall clock (EPOCHREALTIME's decimal sign follows the locale).
 now_us() { local t=${EPOCHREALTIME:-}; if [ -n "$t" ]; then echo $((10#${t//[!0-9]/})); else echo $((SECONDS * 1000000)); fi; }
 apt_get() {
-  # The first try does not wait, so the wait is announced before it begins.
-  local waiting="" err holder timeout=0 began pause
+  # The first try does not wait, so the wait is announced before it begins. A try costs time of
+  # its own besides apt-get's wait for the dpkg lock ("apt-get update" takes a second to give up
+  # on the lists' lock): the pauses leave room for it, so the last try ends by the limit.
+  local waiting="" err holder timeout=0 began spent cost=0 before pause
   while :; do
     began=$(now_us)
     if err=$($sudo env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=$timeout "$@" 2>&1 >/dev/null); then
@@ -36,24 +38,30 @@ apt_get() {
       echo "apt-get $* failed" >&2
       return 1
     fi
-    # A try that met the lock counts as waiting, its own wait for the dpkg lock included.
-    left_us=$((left_us - ($(now_us) - began)))
+    # A try that met the lock counts as waiting.
+    spent=$(($(now_us) - began))
+    # (one that gave up before its timeout did not wait for the dpkg lock: all of it was cost)
+    cost=$(( spent >= timeout * 1000000 ? spent - timeout * 1000000 : spent ))
+    before=$left_us
+    left_us=$((left_us - spent))
     holder=$(grep -oE 'held by process [0-9]+( \([^)]*\))?' <<<"$err" | head -n1 || true)
-    if [ "$left_us" -le 0 ]; then
+    if [ "$left_us" -le 0 ] || [ "$left_us" -lt "$cost" ]; then
       local waited=$(( (lock_wait * 1000000 - left_us + 500000) / 1000000 ))
       echo "the package lock${holder:+ (${holder})} was still held after ${waited} s of waiting, so ${missing[*]} could not be installed." >&2
       echo "Another package manager is at work (automatic updates, most likely): run this again once it has finished." >&2
       return 1
     fi
     if [ -z "$waiting" ]; then
-      echo "waiting for the package lock${holder:+, ${holder},} up to $(( (left_us + 999999) / 1000000 )) s: another package manager is at work"
+      echo "waiting for the package lock${holder:+, ${holder},} up to $(( (before + 999999) / 1000000 )) s: another package manager is at work"
       waiting=yes
     fi
-    pause=$(( left_us < 5000000 ? left_us : 5000000 ))
+    pause=$(( left_us - cost < 5000000 ? left_us - cost : 5000000 ))
     began=$(now_us)
     sleep "$((pause / 1000000)).$(printf '%06d' $((pause % 1000000)))"
     left_us=$((left_us - ($(now_us) - began)))
-    timeout=$(( left_us > 10000000 ? 10 : (left_us > 0 ? left_us / 1000000 : 0) ))
+    # apt-get's own wait, in whole seconds, within what is left after the try's own cost
+    timeout=$(( (left_us - cost) / 1000000 ))
+    timeout=$(( timeout > 10 ? 10 : (timeout < 0 ? 0 : timeout) ))
   done
 }
 
