@@ -4,6 +4,8 @@
 # unchanged sources, only checks; after a change only the changed modules are compiled again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# A PYTHON given as a relative path is taken from the folder the command was run in.
+if [[ "${PYTHON:-}" == */* && "$PYTHON" != /* ]]; then export PYTHON="$PWD/$PYTHON"; fi
 cd "$root"
 
 # The interpreter first (PYTHON, python3 or the newest supported python3.X), so an unsupported one
