@@ -536,6 +536,8 @@ def test_live_update_from_coordinates_that_empty_their_dict(monkeypatch, fresh_v
     h.armed = True
     monkeypatch.setattr(Vigilan, "_GetOpsDisp", lambda *a, **k: moved)
     # As for the model figure: the finiteness check may empty the dict before the ranges read it.
-    with pytest.raises((RuntimeError, ValueError), match="changed size during iteration|empty sequence|iterable argument is empty"):
+    # (min()'s own message: "arg is an empty sequence" before Python 3.12, "iterable argument is empty" since)
+    with pytest.raises((RuntimeError, ValueError),
+                       match="changed size during iteration|empty sequence|iterable argument is empty"):
         Vigilan.VigilanUpdate()
     assert h.fired
