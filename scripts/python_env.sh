@@ -32,13 +32,12 @@ refuse() {
   exit 1
 }
 
-# The newest supported pythonX.Y on PATH, as "name<TAB>identity"
+# The newest supported pythonX.Y on PATH, into found and found_id; fails when there is none.
 newest_supported() {
-  local name id
-  for name in python3.12 python3.11 python3.10; do
-    command -v "$name" >/dev/null || continue
-    id=$(identify "$name")
-    if supported "$id"; then printf '%s\t%s\n' "$name" "$id"; return 0; fi
+  for found in python3.12 python3.11 python3.10; do
+    command -v "$found" >/dev/null || continue
+    found_id=$(identify "$found")
+    supported "$found_id" && return 0
   done
   return 1
 }
@@ -47,22 +46,21 @@ if [ -n "${PYTHON:-}" ]; then
   python=$PYTHON
   id=$(identify "$python")
   if ! supported "$id"; then
-    other=$(newest_supported) || true
-    refuse "$(describe "PYTHON=$python" "$python" "$id")" "" \
-      "${other:+$(command -v "${other%%$'\t'*}")}"
+    example=""
+    if newest_supported; then example=$(command -v "$found"); fi
+    refuse "$(describe "PYTHON=$python" "$python" "$id")" "" "$example"
   fi
 else
   python=python3
   id=$(identify python3)
   if ! supported "$id"; then
-    if ! found=$(newest_supported); then
+    if ! newest_supported; then
       refuse "$(describe python3 python3 "$id")" "; no python3.12, python3.11 or python3.10 on PATH runs one"
     fi
-    python=${found%%$'\t'*}
-    chosen=${found#*$'\t'}
     echo "$(describe python3 python3 "$id")${id:+, which Lumora does not support}"
-    echo "using $python ($chosen, $(command -v "$python")), the newest CPython 3.10 to 3.12 on PATH"
-    id=$chosen
+    echo "using $found ($found_id, $(command -v "$found")), the newest CPython 3.10 to 3.12 on PATH"
+    python=$found
+    id=$found_id
   fi
 fi
 

@@ -22,6 +22,8 @@ lock_wait=$(sed 's/^0*\([0-9]\)/\1/' <<<"$lock_wait")
 left_us=$((lock_wait * 1000000))
 # Microseconds of the wall clock (EPOCHREALTIME's decimal sign follows the locale).
 now_us() { local t=${EPOCHREALTIME:-}; if [ -n "$t" ]; then echo $((10#${t//[!0-9]/})); else echo $((SECONDS * 1000000)); fi; }
+# The time since $1 (a now_us reading) in microseconds, into spent, and taken off what is left.
+charge() { spent=$(($(now_us) - $1)); left_us=$((left_us - spent)); }
 apt_get() {
   # The first try does not wait, so the wait is announced before it begins. A try costs time of
   # its own besides apt-get's wait for the dpkg lock ("apt-get update" takes a second to give up
@@ -39,11 +41,10 @@ apt_get() {
       return 1
     fi
     # A try that met the lock counts as waiting.
-    spent=$(($(now_us) - began))
+    before=$left_us
+    charge "$began"
     # (one that gave up before its timeout did not wait for the dpkg lock: all of it was cost)
     cost=$(( spent >= timeout * 1000000 ? spent - timeout * 1000000 : spent ))
-    before=$left_us
-    left_us=$((left_us - spent))
     holder=$(grep -oE 'held by process [0-9]+( \([^)]*\))?' <<<"$err" | head -n1 || true)
     if [ "$left_us" -le 0 ] || [ "$left_us" -lt "$cost" ]; then
       local waited=$(( (lock_wait * 1000000 - left_us + 500000) / 1000000 ))
@@ -58,7 +59,7 @@ apt_get() {
     pause=$(( left_us - cost < 5000000 ? left_us - cost : 5000000 ))
     began=$(now_us)
     sleep "$((pause / 1000000)).$(printf '%06d' $((pause % 1000000)))"
-    left_us=$((left_us - ($(now_us) - began)))
+    charge "$began"
     # apt-get's own wait, in whole seconds, within what is left after the try's own cost
     timeout=$(( (left_us - cost) / 1000000 ))
     timeout=$(( timeout > 10 ? 10 : (timeout < 0 ? 0 : timeout) ))
